@@ -1,0 +1,51 @@
+// The system control file "Vek.Ctl", found through VEKDIR.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+constexpr int MaxReplaceEntries = 20;
+
+struct SystemControl {
+    std::string SystemDir = ".";
+    std::optional<std::string> UserBase;
+    int NewUsers = 0;
+    int DecodeRot13 = 0;
+    int ShowAllHeaders = 0;
+    std::optional<std::string> NewsBase;
+    std::optional<std::string> NewsList;
+    std::optional<std::string> LogFile;
+    std::optional<std::string> HelpDir;
+    int LogLevel = 4;
+    int ListFormat = 0; // 0 none, 1 TRN, 2 VEK
+    int JoinFormat = 0;
+    std::vector<std::string> Replace; // in file order, at most MaxReplaceEntries
+    std::string MailBoxSuffix = "BOX";
+    std::optional<std::string> Editor;
+    std::optional<std::string> Domain;
+    std::optional<std::string> Organization;
+    std::optional<std::string> UUPCPasswdFile;
+    std::optional<std::string> MaxDir;
+    int MaxMailPriv = 2;
+    int MaxNewsPriv = 2;
+    uint32_t MaxMailKeys = 0;
+    uint32_t MaxNewsKeys = 0;
+    std::optional<std::string> TempDir;
+    std::optional<std::string> PathSite;
+    std::optional<std::string> SiteName;
+    std::optional<std::string> Inbound;
+    int TrashJunkMessages = 0;
+    std::optional<std::string> SpoolDir;
+};
+
+// The process's one record.
+extern SystemControl Sys;
+
+// Reads "$VEKDIR/Vek.Ctl" into Sys; ends the process on a missing file (errorlevel 1) and
+// through the exit routine when NewsBase is missing (errorlevel 3).
+void load_system_control();
+
+// Parses one control-file line (newline already removed) into Sys.
+void parse_control_line(const std::string& line);

@@ -1,0 +1,140 @@
+#include "common/strings.h"
+
+#include "common/log.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+inline unsigned char fold(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
+
+template <bool Fold> bool same(unsigned char a, unsigned char b) {
+    return Fold ? fold(a) == fold(b) : a == b;
+}
+
+template <bool Fold> int match(const unsigned char* t, const unsigned char* p) {
+    for (;;) {
+        if (*p == '\0')
+            return *t == '\0';
+        if (*p == '*') {
+            if (p[1] == '\0')
+                return 1;
+            unsigned char x = p[1];
+            for (; *t; ++t) {
+                if ((x == '?' || same<Fold>(*t, x)) && match<Fold>(t + 1, p + 2))
+                    return 1;
+            }
+            return 0;
+        }
+        if (*t == '\0')
+            return 0;
+        if (*p != '?' && !same<Fold>(*t, *p))
+            return 0;
+        ++t;
+        ++p;
+    }
+}
+
+} // namespace
+
+int wildcard_match(const char* text, const char* pattern) {
+    return match<true>(reinterpret_cast<const unsigned char*>(text),
+                       reinterpret_cast<const unsigned char*>(pattern));
+}
+
+int wildcard_match_case(const char* text, const char* pattern) {
+    return match<false>(reinterpret_cast<const unsigned char*>(text),
+                        reinterpret_cast<const unsigned char*>(pattern));
+}
+
+int compare_nocase(const char* a, const char* b) {
+    auto s = reinterpret_cast<const unsigned char*>(a);
+    auto t = reinterpret_cast<const unsigned char*>(b);
+    while (*s && *t) {
+        int d = fold(*s) - fold(*t);
+        if (d != 0)
+            return d;
+        ++s;
+        ++t;
+    }
+    return *s - *t;
+}
+
+uint32_t parse_keys(const char* keys) {
+    uint32_t bits = 0;
+    for (auto p = reinterpret_cast<const unsigned char*>(keys); *p; ++p) {
+        unsigned char c = *p;
+        if (c >= '1' && c <= '8')
+            bits |= 1u << (c - '0');
+        else if (c >= 'A' && c <= 'X')
+            bits |= 1u << (c - 'A' + 8);
+        else if (c >= 'a' && c <= 'x')
+            bits |= 1u << (c - 'a' + 8);
+    }
+    return bits;
+}
+
+int parse_privilege(const char* name) {
+    switch (std::toupper(static_cast<unsigned char>(name[0]))) {
+    case 'T':
+        return -2;
+    case 'D':
+        return 0;
+    case 'L':
+        return 1;
+    case 'N':
+        return 2;
+    case 'W':
+        return 3;
+    case 'P':
+        return 4;
+    case 'F':
+        return 5;
+    case 'E':
+        return 6;
+    case 'C':
+        return 7;
+    case 'A':
+        return 8;
+    case 'S':
+        return 10;
+    case 'H':
+        return 11;
+    default:
+        log_message(0, "Wierd privilege level \"%s\" - using \"Disgrace\"", name);
+        return 0;
+    }
+}
+
+namespace {
+char rot13_char(char ch) {
+    if ((ch >= 'a' && ch <= 'm') || (ch >= 'A' && ch <= 'M'))
+        return ch + 13;
+    if ((ch >= 'n' && ch <= 'z') || (ch >= 'N' && ch <= 'Z'))
+        return ch - 13;
+    return ch;
+}
+} // namespace
+
+char* rot13(char* line) {
+    for (char* p = line; *p; ++p)
+        *p = rot13_char(*p);
+    return line;
+}
+
+std::string& rot13(std::string& line) {
+    for (char& ch : line)
+        ch = rot13_char(ch);
+    return line;
+}
+
+std::string concat_strings(const std::string& first, const std::string& second) {
+    return first + second;
+}
+
+long read_decimal(const char* text) {
+    return std::strtol(text, nullptr, 10);
+}

@@ -1,0 +1,9 @@
+// Starting child programs and waiting for them.
+#pragma once
+
+#include <string>
+
+// Runs the command line through the command processor named by COMSPEC ("-c" on POSIX).
+int run_shell(const std::string& command);
+// Splits the command line at white space and starts the program from PATH, no shell.
+int run_program(const std::string& command);

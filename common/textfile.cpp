@@ -1,0 +1,27 @@
+#include "common/textfile.h"
+
+FilePtr open_text_file(const std::string& path, const char* mode, size_t buffer_size) {
+    FilePtr f(std::fopen(path.c_str(), mode));
+    if (f)
+        std::setvbuf(f.get(), nullptr, _IOFBF, buffer_size);
+    return f;
+}
+
+bool read_text_line(std::FILE* f, std::string& line) {
+    char buf[255];
+    if (!std::fgets(buf, sizeof buf, f))
+        return false;
+    line = buf;
+    size_t n = line.size();
+    if (n >= 2 && line[n - 1] == '\n' && line[n - 2] == '\r')
+        line.erase(n - 2, 1);
+    return true;
+}
+
+void chop_newline(std::string& line) {
+    if (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+    }
+}

@@ -1,0 +1,26 @@
+// Line reading for the text data files: at most 254 characters per read, LF or CR LF ends.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f)
+            std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a file with a stream buffer of the given size; null when it cannot be opened.
+FilePtr open_text_file(const std::string& path, const char* mode, size_t buffer_size = 4096);
+
+// Reads the next piece of a line as fgets(buf, 255) does: up to and including the newline,
+// or 254 characters. A CR right before the newline is dropped (files carried over from DOS
+// and OS/2 systems). Returns false at end of file.
+bool read_text_line(std::FILE* f, std::string& line);
+
+// Removes the line end: the newline, and a CR right before it. A line without a newline
+// keeps all of its characters.
+void chop_newline(std::string& line);

@@ -1,0 +1,52 @@
+// The caller: identity, Maximus last-user record, the settings file "User.Vek", new users.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The 240-byte Maximus last-user record, kept as read.
+struct LastUserRecord {
+    std::array<unsigned char, 240> raw{};
+    std::string name() const;  // offset 0, NUL-terminated
+    std::string alias() const; // offset 72
+    int16_t privilege() const; // offset 140, little-endian
+    uint32_t keys() const;     // offset 196, little-endian
+};
+
+struct UserRecord {
+    std::string UserId;
+    std::optional<std::string> ShortName;
+    std::optional<std::string> FullName;
+    std::optional<std::string> FirstUsed;
+    int Rows = 24;
+    int Cols = 80;
+    int Hotkeys = 1;
+    int MoreAfterHeader = 0;
+    std::optional<std::string> Prompt;
+    std::optional<std::string> NewsGroup;
+    std::optional<std::string> CurrentDir;
+    long CurrentMessage = 0;
+    std::optional<std::string> SearchPattern; // vek only
+    int MarkPosition = 0;                     // vek only
+    std::optional<std::string> JoinText;
+    std::optional<LastUserRecord> LastUser;
+};
+
+// The process's one record, and whether load_user has filled it.
+extern UserRecord User;
+extern bool UserLoaded;
+
+// True when the ID can name the caller's directory: not empty, no '/', '\' or control
+// character, not "." or "..".
+bool user_id_usable(const std::string& id);
+
+void load_user(const std::optional<std::string>& user_id);
+void save_user();
+
+// "%s/%s" with UserBase and UserId: the caller's own directory.
+std::string user_directory();
+
+void create_new_user();
+void add_uupc_user();

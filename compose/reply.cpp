@@ -1,0 +1,1 @@
+// Reply header parsing and quoting.

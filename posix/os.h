@@ -1,0 +1,63 @@
+// The operating-system layer: the only place where the door programs call POSIX directly.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace os {
+
+// ---- time ----
+// Calendar time in whole seconds. Tests may move the clock with set_clock_offset.
+std::time_t now();
+void set_clock_offset(std::time_t seconds);
+// strftime in local time (TZ applied) with English month and weekday names.
+std::string format_time(const char* format, std::time_t when);
+
+// ---- files and directories ----
+// Names of the regular files in a directory; directories and hidden files (".name") are
+// never listed. ok is false when the directory cannot be read.
+std::vector<std::string> list_regular_files(const std::string& dir, bool* ok = nullptr);
+// Copies a file; never replaces an existing target. 0 or the errno value.
+int copy_file_no_replace(const std::string& from, const std::string& to);
+// Creates one directory level. 0 or the errno value.
+int make_directory(const std::string& path);
+bool is_directory(const std::string& path);
+// Creates dir/<prefix>XXXXXX exclusively with mode 0600; returns the path, empty on failure.
+std::string create_unique_file(const std::string& dir, const std::string& prefix);
+// Creates a file exclusively (fails when it exists). Returns the descriptor or -1.
+int create_exclusive(const std::string& path);
+// Replaces target by the file at temp (rename). 0 or errno.
+int replace_file(const std::string& temp, const std::string& target);
+// The last error's text.
+std::string error_text(int err);
+
+// ---- child programs ----
+// Starts argv[0] from PATH with the arguments and waits. Exit status, or -1 when it cannot
+// be started.
+int spawn_wait(const std::vector<std::string>& argv);
+
+// ---- the caller's line ----
+enum class LineKind { Console, Tty, Socket, Other };
+LineKind detect_line(int fd);
+// Carrier: DCD on a tty (a failing query counts as present), peer still connected on a
+// socket, not hung up otherwise. Nonzero when present.
+int carrier_present(int fd, LineKind kind);
+// Tty only: reads and clears the receive error counters (overrun, parity, framing, break);
+// returns the bits found, -1 when the query fails.
+int take_line_errors(int fd);
+// Tty only: receive flow control (XON/XOFF) off. 0 or -1.
+int set_line_receive_options(int fd);
+// Waits at most timeout_ms for one byte. 1 byte read, 0 nothing arrived, -1 error.
+int read_byte(int fd, int timeout_ms, unsigned char* byte);
+// Writes the bytes with every LF sent as CR LF. Returns the number of input bytes
+// written, or -1.
+int write_text(int fd, const char* bytes, int length);
+
+// ---- the local console ----
+// Raw input on standard input (no canonical input, echo or signal keys, one byte per read).
+// Nothing when standard input is not a terminal. The settings are put back at exit.
+void set_raw_stdin();
+void restore_stdin();
+
+} // namespace os

@@ -1,0 +1,5 @@
+#include "reader/vek.h"
+
+int main(int argc, char** argv) {
+    return vek_main(argc, argv);
+}
