@@ -1,0 +1,3 @@
+// Placeholder: the reader loop is being written.
+#include "reader/loop.h"
+void reader_loop() {}

@@ -1,0 +1,4 @@
+// The reader loop and its command dispatcher.
+#pragma once
+
+void reader_loop();
