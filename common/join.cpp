@@ -1,12 +1,332 @@
-// Placeholder: the join file is being written.
+// The join file "Join.Vek": the caller's groups with the article each one is at, moving
+// between them, and the rule that turns a group name into its article directory.
 #include "common/join.h"
+
+#include "common/control.h"
+#include "common/log.h"
+#include "common/port.h"
+#include "common/strings.h"
+#include "common/textfile.h"
+#include "common/user.h"
+#include "posix/os.h"
+
+#include <cstdio>
+#include <cstring>
+
 JoinList jl;
-void read_join_file() {}
-void update_user_join() {}
-void step_group(char) {}
-void change_group(const std::string&) {}
-void join_current_group() {}
-void toggle_current_group() {}
+
+namespace {
+
+constexpr const char* BrightRed = "\x1b[1;40;31m";
+constexpr const char* Cyan = "\x1b[0;40;36m";
+
+// A join line holds at most this many characters before its newline, so that it is read
+// back in one piece.
+constexpr size_t JoinLineLimit = 254;
+
+std::string join_directory() {
+    return Sys.UserBase.value_or("") + "/" + User.UserId;
+}
+
+std::string join_file_path() {
+    return join_directory() + "/Join.Vek";
+}
+
+bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_join_separator(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+bool is_white(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Splits one join line: the group, the number after it and whatever follows the number,
+// kept verbatim up to the newline.
+JoinEntry parse_join_line(const std::string& line) {
+    JoinEntry entry;
+    size_t i = 0;
+    size_t n = line.size();
+    while (i < n && !is_join_separator(line[i]))
+        ++i;
+    entry.Group = line.substr(0, i);
+    if (i >= n)
+        return entry;
+    ++i; // the separator that ended the group
+    while (i < n && is_join_separator(line[i]))
+        ++i;
+    size_t start = i;
+    while (i < n && !is_join_separator(line[i]))
+        ++i;
+    if (i == start)
+        return entry; // no second word
+    entry.Current = read_decimal(line.substr(start, i - start));
+    if (i >= n || line[i] == '\n')
+        return entry; // the number ended the line
+    ++i;              // the separator that ended the number
+    size_t end = line.find('\n', i);
+    if (end == std::string::npos)
+        end = n;
+    if (end > i)
+        entry.Rest = line.substr(i, end - i);
+    return entry;
+}
+
+std::string join_line(const JoinEntry& entry) {
+    char number[32];
+    std::snprintf(number, sizeof number, " %ld ", entry.Current);
+    std::string line = entry.Group + number;
+    if (entry.Rest)
+        line += *entry.Rest;
+    if (line.size() > JoinLineLimit)
+        line.resize(JoinLineLimit);
+    return line;
+}
+
+bool same_group(const std::string& group, const std::optional<std::string>& name) {
+    return name && compare_nocase(group.c_str(), name->c_str()) == 0;
+}
+
+// Position of the first entry naming the group, or -1.
+int find_join_entry(const std::optional<std::string>& name) {
+    for (size_t i = 0; i < jl.size(); ++i) {
+        if (same_group(jl[i].Group, name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void use_current_directory() {
+    if (!User.NewsGroup)
+        User.NewsGroup = "junk";
+    User.CurrentDir = group_directory(*User.NewsGroup);
+}
+
+} // namespace
+
+void read_join_file() {
+    jl.clear();
+    jl.shrink_to_fit();
+    jl.reserve(50);
+
+    if (FilePtr f = open_text_file(join_file_path(), "r")) {
+        std::string line;
+        bool continuing = false; // inside a line longer than one read
+        while (read_text_line(f.get(), line)) {
+            bool whole = !line.empty() && line.back() == '\n';
+            bool tail = continuing;
+            continuing = !whole;
+            if (tail || line.empty() || !is_ascii_letter(line[0]))
+                continue;
+            JoinEntry entry = parse_join_line(line);
+            log_message(12, "%s %ld %s", entry.Group.c_str(), entry.Current,
+                        entry.Rest.value_or("").c_str());
+            jl.push_back(std::move(entry));
+        }
+        log_message(5, "Read %d joined groups", static_cast<int>(jl.size()));
+        f.reset();
+        jl.shrink_to_fit();
+    }
+
+    if (!User.NewsGroup && !jl.empty())
+        User.NewsGroup = jl.front().Group;
+
+    User.CurrentMessage = 0;
+    User.JoinText.reset();
+    for (const JoinEntry& entry : jl) {
+        if (!same_group(entry.Group, User.NewsGroup))
+            continue;
+        User.CurrentMessage = entry.Current;
+        User.JoinText = entry.Rest;
+        log_message(7, "Current message \"%ld\" for group \"%s\"", User.CurrentMessage,
+                    User.NewsGroup->c_str());
+    }
+
+    use_current_directory();
+    log_message(4, "Current newsgroup is %s, message %ld", User.NewsGroup->c_str(),
+                User.CurrentMessage);
+    log_message(7, "Using directory \"%s\"", User.CurrentDir->c_str());
+}
+
+void update_user_join() {
+    for (JoinEntry& entry : jl) {
+        if (!same_group(entry.Group, User.NewsGroup))
+            continue;
+        entry.Current = User.CurrentMessage;
+        log_message(12, "update_user_join: Current message \"%ld\" for group \"%s\"",
+                    User.CurrentMessage, User.NewsGroup->c_str());
+    }
+
+    // The new file is written beside the old one and renamed into place, so the caller's
+    // join file is never missing or half written.
+    std::string path = join_file_path();
+    std::string temp = path + ".new";
+    FilePtr f = open_text_file(temp, "w");
+    if (!f)
+        return;
+    for (const JoinEntry& entry : jl) {
+        if (entry.Joined != 1)
+            continue;
+        std::string line = join_line(entry);
+        std::fputs(line.c_str(), f.get());
+        std::fputc('\n', f.get());
+        log_message(11, "update_user_join: Writing joinfile: %s", line.c_str());
+    }
+    bool written = std::fflush(f.get()) == 0 && !std::ferror(f.get());
+    written = std::fclose(f.release()) == 0 && written;
+    if (!written || os::replace_file(temp, path) != 0) {
+        std::remove(temp.c_str());
+        return;
+    }
+    log_message(6, "User joinfile rewritten");
+}
+
+void step_group(char direction) {
+    if (jl.empty())
+        return;
+    int current = find_join_entry(User.NewsGroup);
+    if (current >= 0) {
+        jl[current].Current = User.CurrentMessage;
+        jl[current].Rest = std::move(User.JoinText);
+    }
+    User.NewsGroup.reset();
+    User.JoinText.reset();
+
+    int count = static_cast<int>(jl.size());
+    int next = (current >= 0 ? current : count) + (direction == '-' ? -1 : 1);
+    if (next < 0)
+        next = count - 1;
+    else if (next >= count)
+        next = 0;
+
+    const JoinEntry& entry = jl[next];
+    User.NewsGroup = entry.Group;
+    User.CurrentMessage = entry.Current;
+    User.JoinText = entry.Rest;
+
+    use_current_directory();
+    update_user_join();
+    put_printf("\n%sChanged to newsgroup %s", BrightRed, User.NewsGroup->c_str());
+    log_message(3, "Selected %s group: %s, message %ld", direction == '-' ? "previous" : "next",
+                User.NewsGroup->c_str(), User.CurrentMessage);
+}
+
+void change_group(const std::string& name) {
+    int current = find_join_entry(User.NewsGroup);
+    size_t insert_at = jl.size();
+    if (current >= 0) {
+        jl[current].Current = User.CurrentMessage;
+        log_message(12, "change_group: Current message \"%ld\" for group \"%s\"",
+                    User.CurrentMessage, User.NewsGroup->c_str());
+        insert_at = static_cast<size_t>(current) + 1;
+    }
+
+    int found = find_join_entry(name);
+    if (found >= 0) {
+        User.CurrentMessage = jl[found].Current;
+        User.NewsGroup = name;
+        User.JoinText = jl[found].Rest;
+        log_message(12, "change_group: Current message \"%ld\" for group \"%s\"",
+                    User.CurrentMessage, User.NewsGroup->c_str());
+    } else {
+        // The new group follows the one that was current, or ends the list.
+        size_t count = jl.size();
+        jl.reserve(count + 1);
+        log_message(15,
+                    "change_group: &jl[i+1]=%p, &jl[i]=%p, sz=%ld... jl=%p, total_sz=%ld... "
+                    "j=%d, i=%d\n",
+                    static_cast<void*>(jl.data() + insert_at + 1),
+                    static_cast<void*>(jl.data() + insert_at),
+                    static_cast<long>((count - insert_at) * sizeof(JoinEntry)),
+                    static_cast<void*>(jl.data()),
+                    static_cast<long>((count + 1) * sizeof(JoinEntry)), static_cast<int>(count),
+                    static_cast<int>(insert_at));
+        JoinEntry entry;
+        entry.Group = name;
+        entry.Joined = 0;
+        jl.insert(jl.begin() + static_cast<long>(insert_at), std::move(entry));
+        User.CurrentMessage = 0;
+        User.NewsGroup = name;
+        User.JoinText.reset();
+    }
+
+    use_current_directory();
+    update_user_join();
+    log_message(6, "Changed to group is %s, message %ld", User.NewsGroup->c_str(),
+                User.CurrentMessage);
+    log_message(7, "Using directory \"%s\"", User.CurrentDir->c_str());
+}
+
+void join_current_group() {
+    int current = find_join_entry(User.NewsGroup);
+    if (current < 0)
+        return;
+    jl[current].Joined = 1;
+    log_message(4, "Joined to \"%s\"", jl[current].Group.c_str());
+}
+
+void toggle_current_group() {
+    int current = find_join_entry(User.NewsGroup);
+    if (current < 0)
+        return;
+    JoinEntry& entry = jl[current];
+    entry.Joined = entry.Joined ? 0 : 1;
+    if (entry.Joined) {
+        log_message(4, "Re-joined to \"%s\"", entry.Group.c_str());
+        put_printf("\n%sRe-joined to \"%s\"", Cyan, entry.Group.c_str());
+    } else {
+        log_message(4, "Unjoined from \"%s\"", entry.Group.c_str());
+        put_printf("\n%sUnjoined from \"%s\"", BrightRed, entry.Group.c_str());
+    }
+}
+
 std::string group_directory(const std::string& name) {
-    return name;
+    size_t end = 0;
+    while (end < name.size() && !is_white(name[end]))
+        ++end;
+
+    // Each "." starts a new directory level. Short names: at most nine characters in the
+    // first level and eight in every later one.
+    std::string converted;
+    converted.reserve(end);
+    bool short_names = Sys.ListFormat == 0;
+    size_t limit = 9;
+    size_t length = 0;
+    for (size_t i = 0; i < end; ++i) {
+        if (name[i] == '.') {
+            converted += '/';
+            limit = 8;
+            length = 0;
+        } else if (!short_names || length < limit) {
+            converted += name[i];
+            ++length;
+        }
+    }
+
+    std::string path = Sys.NewsBase.value_or("") + "/" + converted;
+
+    // Each Replace entry: the text to find, white space, the replacement. The first
+    // occurrence is replaced, once, in the path as the entries before left it.
+    for (const std::string& entry : Sys.Replace) {
+        if (entry.empty())
+            break;
+        size_t find_end = 0;
+        while (find_end < entry.size() && !is_white(entry[find_end]))
+            ++find_end;
+        size_t start = find_end;
+        while (start < entry.size() && is_white(entry[start]))
+            ++start;
+        size_t stop = start;
+        while (stop < entry.size() && !is_white(entry[stop]))
+            ++stop;
+        if (find_end == 0 || stop == start)
+            continue; // no text to find, or no replacement
+        size_t at = path.find(entry.data(), 0, find_end);
+        if (at != std::string::npos)
+            path.replace(at, find_end, entry, start, stop - start);
+    }
+    return path;
 }

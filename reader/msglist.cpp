@@ -1,18 +1,96 @@
-// Placeholder: the message list is being written.
+// The message list of the current group: one position per article file, ascending by number.
 #include "reader/msglist.h"
+
+#include "common/log.h"
+#include "common/port.h"
+#include "common/strings.h"
+#include "common/user.h"
+#include "posix/os.h"
+
+#include <algorithm>
+#include <new>
+
 MessageList* mlist = nullptr;
-MessageList* create_message_list() {
-    auto* l = new MessageList;
-    l->number.assign(2, 0);
-    l->subject.resize(2);
-    return l;
+
+namespace {
+
+constexpr size_t InitialSlots = 50;
+
+} // namespace
+
+int compare_numbers(uint32_t a, uint32_t b) {
+    // Not a - b: the difference of two unsigned numbers far apart does not fit an int.
+    return a < b ? -1 : (a > b ? 1 : 0);
 }
+
+MessageList* create_message_list() {
+    auto* list = new (std::nothrow) MessageList;
+    if (!list)
+        return nullptr;
+    list->number.assign(InitialSlots, 0);
+
+    const std::string dir = User.CurrentDir.value_or("");
+    const std::string search = dir + "/*";
+    log_message(9, "Searching for messages in \"%s\"", search.c_str());
+
+    bool ok = false;
+    std::vector<std::string> names = os::list_regular_files(dir, &ok);
+    if (ok)
+        log_message(12, "Read %ld entries in %s", static_cast<long>(names.size()), search.c_str());
+
+    size_t count = 0;
+    for (const std::string& name : names) {
+        log_message(17, "  %s", name.c_str());
+        // The leading decimal number of the name: "5.bak" is article 5, "README" and "0" none.
+        long value = read_decimal(name);
+        if (value == 0)
+            continue;
+        log_message(19, "    %03d  - message %ld", static_cast<int>(count), value);
+        list->number[count++] = static_cast<uint32_t>(value);
+        if (count == list->number.size()) {
+            list->number.resize(count * 2, 0);
+            log_message(30, "Reallocating message list for %ld entries",
+                        static_cast<long>(list->number.size()));
+        }
+    }
+    names.clear();
+    names.shrink_to_fit();
+
+    log_message(30, "Reallocating message list for %ld entries", static_cast<long>(count + 2));
+    list->number.resize(count + 2);
+    list->number[count] = 0;
+    list->number[count + 1] = 0;
+    list->number.shrink_to_fit();
+    list->subject.resize(count + 2);
+    list->count = static_cast<int32_t>(count);
+
+    if (count > 0) {
+        log_message(30, "Sorting message list");
+        std::sort(list->number.begin(), list->number.begin() + static_cast<long>(count),
+                  [](uint32_t a, uint32_t b) { return compare_numbers(a, b) < 0; });
+    } else {
+        put_printf("\nNo messages in this area.");
+        log_message(3, "Reading \"%s\" (%s), where there are no messages!",
+                    User.NewsGroup.value_or("").c_str(), dir.c_str());
+        list->number[0] = 0;
+    }
+    return list;
+}
+
 void free_message_list(MessageList* list) {
     delete list;
 }
-int seek_message(const MessageList* list, long) {
-    return list ? 0 : 0;
-}
-int compare_numbers(uint32_t a, uint32_t b) {
-    return a < b ? -1 : (a > b ? 1 : 0);
+
+int seek_message(const MessageList* list, long n) {
+    if (!list)
+        return 0;
+    log_message(30, "Seeking message %ld in a list of %d messages", n,
+                static_cast<int>(list->count));
+    const uint32_t wanted = static_cast<uint32_t>(n);
+    int position = 0;
+    while (position < list->count && list->number[position] < wanted)
+        ++position;
+    log_message(30, "Message %ld found at position %ld", static_cast<long>(list->number[position]),
+                static_cast<long>(position));
+    return position;
 }
