@@ -1,0 +1,187 @@
+// Showing one article: header lines filtered and coloured, the body paged with the caller's
+// prompt, quoted lines in green and an optional ROT13 decoding.
+#include "reader/display.h"
+
+#include "common/control.h"
+#include "common/keys.h"
+#include "common/log.h"
+#include "common/port.h"
+#include "common/strings.h"
+#include "common/textfile.h"
+#include "common/user.h"
+#include "reader/loop.h"
+#include "reader/msglist.h"
+#include "reader/prompt.h"
+
+#include <array>
+#include <cctype>
+#include <string>
+#include <sys/stat.h>
+
+int screen_cols() {
+    return User.Cols < 1 ? 80 : User.Cols;
+}
+
+int screen_rows() {
+    return User.Rows < 1 ? 24 : User.Rows;
+}
+
+namespace {
+
+struct HiddenHeader {
+    const char* pattern;
+    bool exact_case;
+};
+
+// Header lines that mean nothing to a reader; shown only while all headers are on.
+constexpr std::array<HiddenHeader, 8> HiddenHeaders = {{
+    {"Path: *", true},
+    {"Message-ID: *", false},
+    {"References: *", true},
+    {"Sender: *", true},
+    {"Expires: *", true},
+    {"X-*", true},
+    {"Xref: *", true},
+    {"NNTP-*", false},
+}};
+
+bool is_hidden_header(const std::string& line) {
+    if (!line.empty() && std::isspace(static_cast<unsigned char>(line[0])))
+        return true; // continuation line of any header
+    for (const auto& h : HiddenHeaders) {
+        int hit = h.exact_case ? wildcard_match_case(line.c_str(), h.pattern)
+                               : wildcard_match(line.c_str(), h.pattern);
+        if (hit)
+            return true;
+    }
+    return false;
+}
+
+bool has_subject(const MessageList* list, int position) {
+    return position >= 0 && position < static_cast<int>(list->subject.size()) &&
+           list->subject[position].has_value();
+}
+
+long file_size(std::FILE* file) {
+    struct stat st {};
+    if (fstat(fileno(file), &st) != 0)
+        return 0;
+    return static_cast<long>(st.st_size);
+}
+
+bool is_enter_or_space(int key) {
+    return key == 13 || key == 10 || key == ' ';
+}
+
+} // namespace
+
+bool is_quoted_line(const char* line) {
+    for (int i = 0; i < 5 && line[i]; ++i) {
+        if (line[i] == '<')
+            return false;
+        if (line[i] == '>')
+            return true;
+    }
+    return false;
+}
+
+void show_header(std::FILE* file, MessageList* list, int position) {
+    std::rewind(file);
+    if (ContinuousMode)
+        put("\n---- ---- ---- ---- ---- ----\n", 31);
+    else
+        clear_screen();
+
+    const int cols = screen_cols();
+    long offset = std::ftell(file);
+    std::string line;
+    for (;;) {
+        offset = std::ftell(file);
+        if (!read_text_line(file, line) || line[0] == '\n' || line[0] == '\r')
+            break;
+        if (!has_subject(list, position) && line.rfind("Subject: ", 0) == 0 && position >= 0 &&
+            position < static_cast<int>(list->subject.size())) {
+            list->subject[position] = line;
+            log_message(22, "show_header: Subject set to %s for message %ld", line.c_str(),
+                        number_at(list, position));
+        }
+        if (!Sys.ShowAllHeaders && is_hidden_header(line))
+            continue;
+        if (wildcard_match_case(line.c_str(), "Subject: *"))
+            put(colour::BrightCyan, 10);
+        else if (wildcard_match_case(line.c_str(), "From: *"))
+            put(colour::BrightYellow, 10);
+        else
+            put(colour::Cyan, 10);
+        if (Sys.DecodeRot13)
+            rot13(line);
+        if (!Sys.ShowAllHeaders && static_cast<int>(line.size()) > cols) {
+            line.resize(cols - 1);
+            line += "\r\n";
+        }
+        put(line.c_str(), static_cast<int>(line.size()));
+        LineCount += static_cast<int>(line.size()) / cols + 1;
+        put("\r", 1);
+    }
+    std::fseek(file, offset, SEEK_SET);
+}
+
+int show_body(std::FILE* file, MessageList* list) {
+    const int cols = screen_cols();
+    const long size = file_size(file);
+    int key = 0;
+    bool stopped = false;
+    std::string line;
+    while (!stopped && read_text_line(file, line)) {
+        put(is_quoted_line(line.c_str()) ? colour::Green : colour::White, 10);
+        if (Sys.DecodeRot13)
+            rot13(line);
+        put(line.c_str(), static_cast<int>(line.size()));
+        put("\r", 1);
+        LineCount += 1;
+        if (static_cast<int>(line.size()) > cols)
+            LineCount += 1;
+        if (LineCount >= screen_rows()) {
+            int percent = size > 0 ? static_cast<int>(std::ftell(file) * 100 / size) : 100;
+            int k = prompt_for_key(percent, list);
+            if (is_enter_or_space(k)) {
+                LineCount = 2;
+                put("\r", 1);
+                clear_eol();
+                continue;
+            }
+            stopped = true;
+            key = k;
+            if (k >= '0' && k <= '9')
+                break; // the number entry takes over; the prompt line stays
+            put("\r", 1);
+            clear_eol();
+        }
+    }
+    if (!stopped) {
+        if (LineCount > 2) {
+            key = prompt_for_key(100, list);
+            if (is_enter_or_space(key))
+                key = 'n';
+        } else {
+            key = 'n'; // the article ended right after a page pause
+        }
+    }
+    Sys.DecodeRot13 = 0;
+    return key;
+}
+
+int display_message(MessageList* list, int position) {
+    std::string name = User.CurrentDir.value_or("") + "/" + std::to_string(User.CurrentMessage);
+    FilePtr file = open_text_file(name, "rb");
+    if (!file) {
+        log_message(0, "Unable to open message %ld, skipping to next message...",
+                    User.CurrentMessage);
+        return 'n';
+    }
+    show_header(file.get(), list, position);
+    int key = User.MoreAfterHeader ? prompt_for_key(0, list) : ' ';
+    if (key == ' ')
+        key = show_body(file.get(), list);
+    return key;
+}

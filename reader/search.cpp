@@ -1,0 +1,250 @@
+// Search patterns and the header listing. Subject lines are cached in the message list as
+// they are met, so later listings and Subject searches need not open the articles again.
+#include "reader/search.h"
+
+#include "common/keys.h"
+#include "common/log.h"
+#include "common/port.h"
+#include "common/strings.h"
+#include "common/textfile.h"
+#include "common/user.h"
+#include "reader/display.h"
+#include "reader/loop.h"
+#include "reader/msglist.h"
+#include "reader/prompt.h"
+
+#include <cctype>
+#include <string>
+
+namespace {
+
+bool has_pattern() {
+    return User.SearchPattern && *User.SearchPattern != "*";
+}
+
+bool starts_with(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+bool in_list(const MessageList* list, int position) {
+    return position >= 0 && position < list->count &&
+           position < static_cast<int>(list->subject.size());
+}
+
+bool has_subject(const MessageList* list, int position) {
+    return in_list(list, position) && list->subject[position].has_value();
+}
+
+std::string article_path(long number) {
+    return User.CurrentDir.value_or("") + "/" + std::to_string(number);
+}
+
+bool ends_header(const std::string& line) {
+    return line[0] == '\n' || line[0] == '\r';
+}
+
+} // namespace
+
+std::string pattern_default(const std::string& subject_line) {
+    std::string line = subject_line.substr(0, 88);
+    std::string text;
+    size_t end = line.find_first_of(" \t\r\n");
+    if (end != std::string::npos) {
+        text = line.substr(end + 1);
+        size_t stop = text.find_first_of("\r\n");
+        if (stop != std::string::npos)
+            text.resize(stop);
+    }
+    if (text.size() >= 3 && compare_nocase(text.substr(0, 3).c_str(), "re:") == 0)
+        text.erase(0, std::min<size_t>(4, text.size()));
+    if (text.size() > 20)
+        text.resize(20);
+    return "Subject: *" + text + "*";
+}
+
+void enter_pattern(const std::optional<std::string>& subject_line) {
+    std::string pattern =
+        subject_line ? pattern_default(*subject_line) : User.SearchPattern.value_or("");
+    put_printf("\n%sPattern:%s %s\r\x1b[9C", colour::BrightYellow, colour::BrightGreen,
+               pattern.c_str());
+    int key = get_key(0);
+    if (key == '#') {
+        pattern.clear();
+    } else if (key != 13) {
+        log_message(25, "Pressed %04x initially", key);
+        unpress(key);
+        edit_line(pattern, 50, 0, 9);
+    }
+    put_printf("%s", colour::Cyan);
+    if (pattern.empty())
+        User.SearchPattern.reset();
+    else
+        User.SearchPattern = pattern;
+}
+
+bool message_matches(MessageList* list, int position, const char* pattern) {
+    if (!in_list(list, position) || number_at(list, position) == 0)
+        return false;
+    if (has_subject(list, position) && starts_with(pattern, "Subject: ")) {
+        const std::string& subject = *list->subject[position];
+        log_message(14, "Comparing mlist->subject=\"%s\" with pattern=\"%s\"", subject.c_str(),
+                    pattern);
+        return wildcard_match(subject.c_str(), pattern) != 0;
+    }
+    std::string name = article_path(number_at(list, position));
+    FilePtr file = open_text_file(name, "rb");
+    if (!file) {
+        log_message(3, "Unable to open message %s", name.c_str());
+        return false;
+    }
+    log_message(14, "Searching message header of \"%s\" for pattern=\"%s\"", name.c_str(), pattern);
+    std::string line;
+    while (read_text_line(file.get(), line) && !ends_header(line)) {
+        if (!has_subject(list, position) && starts_with(line, "Subject: "))
+            list->subject[position] = line;
+        if (wildcard_match(line.c_str(), pattern)) {
+            log_message(18, "Match between %s and %s", line.c_str(), pattern);
+            return true;
+        }
+    }
+    return false;
+}
+
+int search_forward(MessageList* list, int position) {
+    if (has_pattern()) {
+        const char* pattern = User.SearchPattern->c_str();
+        log_message(23, "Searching for message matching \"%s\"", pattern);
+        for (int p = position + 1; p < list->count; ++p)
+            if (message_matches(list, p, pattern))
+                return p;
+        put_printf("\n%sNo more matching messages%s", colour::BrightRed, colour::Cyan);
+        ContinuousMode = 0;
+        return position;
+    }
+    if (position + 1 < list->count && number_at(list, position + 1) != 0)
+        return position + 1;
+    return position;
+}
+
+int search_backward(MessageList* list, int position) {
+    if (has_pattern()) {
+        const char* pattern = User.SearchPattern->c_str();
+        log_message(23, "Searching for message matching \"%s\"", pattern);
+        for (int p = std::min(position, list->count) - 1; p >= 0; --p)
+            if (message_matches(list, p, pattern))
+                return p;
+        put_printf("\n%sNo prior matching messages%s", colour::BrightRed, colour::Cyan);
+        return position;
+    }
+    if (position <= 0)
+        return 0;
+    int previous = std::min(position, list->count) - 1;
+    return previous >= 0 && number_at(list, previous) != 0 ? previous : position;
+}
+
+namespace {
+
+// Reads the article's header for the listing: keeps the line that matches the header
+// pattern, tests SearchPattern when the article is not yet known to match, and caches the
+// Subject line. Returns false when the file cannot be opened.
+bool read_listing_header(MessageList* list, int position, const char* header_pattern,
+                         bool& matching, std::string& found) {
+    long number = number_at(list, position);
+    std::string name = article_path(number);
+    FilePtr file = open_text_file(name, "r");
+    if (!file) {
+        log_message(3, "Unable to open message %s", name.c_str());
+        return false;
+    }
+    bool kept = false;
+    std::string line;
+    while (read_text_line(file.get(), line) && !ends_header(line)) {
+        if (!has_subject(list, position) && starts_with(line, "Subject: ")) {
+            list->subject[position] = line;
+            log_message(22, "list_messages: Subject set to %s for message %ld", line.c_str(),
+                        number);
+        }
+        if (wildcard_match_case(line.c_str(), header_pattern)) {
+            log_message(25, "Read message header, found \"%s\" line", header_pattern);
+            found = line;
+            kept = true;
+            if (matching)
+                break;
+        }
+        if (!matching && wildcard_match(line.c_str(), User.SearchPattern->c_str())) {
+            log_message(25, "Read message header, matched pattern \"%s\"",
+                        User.SearchPattern->c_str());
+            matching = true;
+            if (kept)
+                break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int list_messages(MessageList* list, int start, const char* header_pattern) {
+    LineCount = 1;
+    put("\n", 1);
+    int key = 0;
+    bool stopped = false;
+    const std::string header = header_pattern;
+    const size_t text_index = header.empty() ? 0 : header.size() - 1;
+    long first = number_at(list, 0);
+    long last = list->count > 0 ? number_at(list, list->count - 1) : first;
+
+    for (int position = std::max(start, 0); position < list->count; ++position) {
+        bool matching = !has_pattern();
+        bool needs_reading = true;
+        std::string line;
+        if (has_subject(list, position)) {
+            line = *list->subject[position];
+            if (!matching && starts_with(*User.SearchPattern, "Subject:")) {
+                if (wildcard_match(line.c_str(), User.SearchPattern->c_str())) {
+                    log_message(25, "Subject passed pattern test without reading message");
+                    matching = true;
+                } else {
+                    log_message(25, "Subject failed pattern test");
+                    continue;
+                }
+            }
+            if (matching && starts_with(header, "Subject:")) {
+                log_message(25, "No need to read message - subject line already held");
+                needs_reading = false;
+            }
+        }
+        if (needs_reading) {
+            line.clear();
+            read_listing_header(list, position, header_pattern, matching, line);
+        }
+        if (!matching)
+            continue;
+
+        if (!line.empty())
+            line.pop_back(); // the line end
+        if (line.size() > 70)
+            line.resize(70);
+        const char* text = line.size() > text_index ? line.c_str() + text_index : "";
+        put_printf("%s%7ld %s%s\n", colour::Cyan, number_at(list, position), text,
+                   colour::BrightGreen);
+
+        if (++LineCount >= screen_rows()) {
+            int percent = last == first ? 0 : static_cast<int>(position * 100L / (last - first));
+            int k = prompt_for_key(percent, list);
+            if (k == 13 || k == 10 || k == ' ' || k == 'l') {
+                put("\r", 1);
+                clear_eol();
+            } else {
+                stopped = true;
+                key = k;
+            }
+            LineCount = 1;
+        }
+        if (stopped)
+            break;
+    }
+    if (!stopped)
+        key = prompt_for_key(100, list);
+    return key;
+}
