@@ -140,7 +140,8 @@ void read_join_file() {
         if (!same_group(entry.Group, User.NewsGroup))
             continue;
         User.CurrentMessage = entry.Current;
-        User.JoinText = entry.Rest;
+        if (entry.Rest)
+            User.JoinText = entry.Rest;
         log_message(7, "Current message \"%ld\" for group \"%s\"", User.CurrentMessage,
                     User.NewsGroup->c_str());
     }
