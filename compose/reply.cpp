@@ -1,1 +1,271 @@
-// Reply header parsing and quoting.
+// Reply templates: header reading, From splitting, template header and quoting.
+#include "compose/reply.h"
+
+#include "common/control.h"
+#include "common/keys.h"
+#include "common/log.h"
+#include "common/port.h"
+#include "common/strings.h"
+#include "common/textfile.h"
+#include "common/user.h"
+#include "compose/colours.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool is_white(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+bool ends_header(const std::string& line) {
+    return line.empty() || line[0] == '\n' || line.rfind("\r\n", 0) == 0 ||
+           is_message_separator(line);
+}
+
+// Adds a repeated header value behind the earlier one.
+void add_value(std::string& field, const std::string& value, const char* separator) {
+    if (!field.empty())
+        field += separator;
+    field += value;
+}
+
+} // namespace
+
+bool is_message_separator(const std::string& line) {
+    return line.rfind(MessageSeparator, 0) == 0;
+}
+
+ArticleHeader read_article_header(std::FILE* in, bool answered) {
+    ArticleHeader h;
+    std::string line;
+    while (read_text_line(in, line)) {
+        if (ends_header(line))
+            break;
+        // A line beginning with white space continues a folded header line: never a keyword.
+        if (is_blank(line[0]))
+            continue;
+        size_t end = line.find_first_of(" \t\r\n");
+        std::string keyword = line.substr(0, end);
+        if (keyword.empty() || end == std::string::npos)
+            continue;
+        size_t start = line.find_first_not_of(" \t", end);
+        if (start == std::string::npos)
+            continue;
+        size_t stop = line.find_first_of("\r\n", start);
+        std::string value = line.substr(start, stop == std::string::npos ? stop : stop - start);
+        if (value.empty())
+            continue;
+
+        if (keyword == "Newsgroups:") {
+            add_value(h.Newsgroups, value, ",");
+            log_message(14, "Found \"Newsgroups: %s\"", h.Newsgroups.c_str());
+        } else if (keyword == "Subject:") {
+            if (answered && !wildcard_match(value.c_str(), "Re: *"))
+                h.Subject = "Re: " + value;
+            else
+                h.Subject = value;
+            log_message(14, "Found \"Subject: %s\"", h.Subject.c_str());
+        } else if (compare_nocase(keyword.c_str(), "Message-ID:") == 0) {
+            h.MessageId = value;
+            log_message(14, "Found \"Message-ID: %s\"", h.MessageId.c_str());
+        } else if (keyword == "From:") {
+            FromAddress from = parse_from_address(value);
+            h.From = from.Address;
+            if (!from.Name.empty())
+                h.FromName = from.Name;
+            log_message(14, "Found \"From: %s (%s)\"", from.Address.c_str(), from.Name.c_str());
+        } else if (compare_nocase(keyword.c_str(), "References:") == 0) {
+            add_value(h.References, value, " ");
+            log_message(14, "Found \"References: %s\"", h.References.c_str());
+        } else if (compare_nocase(keyword.c_str(), "Followup-To:") == 0) {
+            h.FollowupTo = value;
+            log_message(14, "Found \"Followup-To: %s\"", h.FollowupTo.c_str());
+        }
+    }
+    return h;
+}
+
+FromAddress parse_from_address(const std::string& value) {
+    FromAddress result;
+    const size_t n = value.size();
+    size_t p = 0;
+    char state = ' ';
+    while (p < n) {
+        log_message(15, "Parsing from address in state \"%c\"", state);
+        switch (state) {
+        case ' ':
+            while (p < n && is_white(value[p]))
+                ++p;
+            state = '?';
+            break;
+        case '?':
+            switch (value[p]) {
+            case '"':
+            case '\'':
+                state = value[p++];
+                break;
+            case '(':
+                ++p;
+                state = ')';
+                break;
+            case '<':
+                ++p;
+                state = 'a';
+                break;
+            case ' ':
+                ++p;
+                state = ' ';
+                break;
+            default:
+                state = 'a';
+                break;
+            }
+            break;
+        case 'a': {
+            size_t lt = value.find('<', p);
+            if (lt != std::string::npos) {
+                size_t end = lt;
+                while (end > p && is_white(value[end - 1]))
+                    --end;
+                result.Name = value.substr(p, end - p);
+                p = lt + 1;
+            }
+            size_t start = p;
+            while (p < n && !is_white(value[p]) && value[p] != '>')
+                ++p;
+            result.Address = value.substr(start, p - start);
+            if (p < n && value[p] == '>')
+                ++p;
+            state = ' ';
+            break;
+        }
+        default: { // inside a quoted name or a comment, ended by the state character
+            size_t end = value.find(state, p);
+            if (end == std::string::npos)
+                end = n;
+            result.Name = value.substr(p, end - p);
+            p = end < n ? end + 1 : n;
+            state = ' ';
+            break;
+        }
+        }
+    }
+    return result;
+}
+
+void write_reply_header(std::FILE* out, const ArticleHeader& answered) {
+    const std::string& groups = !answered.FollowupTo.empty()   ? answered.FollowupTo
+                                : !answered.Newsgroups.empty() ? answered.Newsgroups
+                                                               : User.NewsGroup.value_or("");
+    std::fprintf(out, "Newsgroups: %s\n", groups.c_str());
+    std::fprintf(out, "Subject: %s\n", answered.Subject.c_str());
+    std::fprintf(out, "From: %s@%s", User.UserId.c_str(), Sys.Domain.value_or("").c_str());
+    if (User.FullName && compare_nocase(User.FullName->c_str(), "(NULL)") != 0)
+        std::fprintf(out, " (%s)", User.FullName->c_str());
+    if (!answered.MessageId.empty()) {
+        std::fprintf(out, "\n\nIn article %s, %s", answered.MessageId.c_str(),
+                     answered.From.c_str());
+        if (!answered.FromName.empty())
+            std::fprintf(out, " (%s)", answered.FromName.c_str());
+        std::fputs(" wrote:\n", out);
+    }
+}
+
+void LineQuoter::add(const std::string& line) {
+    constexpr size_t Room = 89;     // the longest quoted line, its newline not counted
+    constexpr size_t Longest = 80;  // longer lines are broken
+    constexpr size_t FirstCut = 72; // column 73, counted from 0
+    std::string rest = line;
+    while (!rest.empty()) {
+        size_t take = std::min(rest.size(), Room - std::min(PendingLine.size(), Room));
+        PendingLine += rest.substr(0, take);
+        rest.erase(0, take);
+        if (PendingLine.size() > Longest) {
+            size_t cut = FirstCut;
+            while (cut < PendingLine.size() && !is_white(PendingLine[cut]))
+                ++cut;
+            std::string after = cut < PendingLine.size() ? PendingLine.substr(cut + 1) : "";
+            PendingLine.erase(cut);
+            PendingLine += '\n';
+            rest = after + rest;
+            size_t first = 0;
+            while (first < rest.size() && is_white(rest[first]))
+                ++first;
+            rest.erase(0, first);
+        }
+        if (!PendingLine.empty() && PendingLine.back() == '\n') {
+            std::fprintf(Out, ">%s", PendingLine.c_str());
+            PendingLine.clear();
+        }
+    }
+}
+
+void LineQuoter::flush() {
+    if (!PendingLine.empty())
+        std::fprintf(Out, ">%s", PendingLine.c_str());
+    PendingLine.clear();
+}
+
+void quote_text(std::FILE* in, std::FILE* out) {
+    LineQuoter quoter(out);
+    std::string line;
+    while (read_text_line(in, line)) {
+        if (is_message_separator(line))
+            break;
+        if (line.empty())
+            continue;
+        quoter.add(line);
+    }
+    quoter.flush();
+}
+
+std::optional<ArticleHeader> compose_followup(const std::string& reply_file,
+                                              const std::string& message_file, long offset,
+                                              bool verbose) {
+    FilePtr in = open_text_file(reply_file, "r");
+    if (!in) {
+        log_message(1, "Couldn't open original message file %s", reply_file.c_str());
+        return std::nullopt;
+    }
+    FilePtr out = open_text_file(message_file, "w");
+    if (!out) {
+        log_message(1, "Couldn't open temporary file %s", message_file.c_str());
+        return std::nullopt;
+    }
+    std::fseek(in.get(), offset, SEEK_SET);
+    log_message(9, "%s, %d", "vekpost", __LINE__);
+    ArticleHeader answered = read_article_header(in.get(), true);
+    write_reply_header(out.get(), answered);
+    if (answered.MessageId.empty())
+        std::fputs("\n\n", out.get());
+    if (verbose)
+        std::fseek(in.get(), offset, SEEK_SET);
+    quote_text(in.get(), out.get());
+    in.reset();
+    std::fputs("\n", out.get());
+    out.reset();
+    log_message(7, "Finished writing quoted message to %s", message_file.c_str());
+    return answered;
+}
+
+std::optional<ArticleHeader> compose_new_article(const std::string& message_file) {
+    FilePtr out = open_text_file(message_file, "w");
+    if (!out)
+        return std::nullopt;
+    put_printf("\n%sSubject:%s ", colour::BrightYellow, colour::BrightGreen);
+    ArticleHeader article;
+    get_string(article.Subject, 70);
+    write_reply_header(out.get(), article);
+    std::fputs("\n\n", out.get());
+    out.reset();
+    log_message(7, "Finished creating message to %s", message_file.c_str());
+    put(colour::Cyan);
+    return article;
+}

@@ -1,0 +1,149 @@
+// The message editor call and the signature.
+#include "compose/editor.h"
+
+#include "common/control.h"
+#include "common/log.h"
+#include "common/system.h"
+#include "common/textfile.h"
+#include "common/user.h"
+
+#include <cctype>
+#include <cstring>
+
+std::string bare_file_name(const std::string& path) {
+    for (char separator : {'\\', '/', ':'}) {
+        size_t at = path.rfind(separator);
+        if (at != std::string::npos)
+            return path.substr(at + 1);
+    }
+    return path;
+}
+
+std::string shell_quote(const std::string& word) {
+    bool plain = !word.empty();
+    for (unsigned char c : word)
+        if (!std::isalnum(c) && !std::strchr("/._-+,:@%=", c))
+            plain = false;
+    if (plain)
+        return word;
+    std::string quoted = "'";
+    for (char c : word) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string builtin_editor_command(int port_handle, const std::string& message_file) {
+    return "veked " + std::to_string(port_handle) + " " + shell_quote(message_file);
+}
+
+std::string expand_editor_template(const std::string& editor, const std::string& message_file,
+                                   int port_handle) {
+    std::string command;
+    for (size_t i = 0; i < editor.size(); ++i) {
+        if (editor[i] != '%') {
+            command += editor[i];
+            continue;
+        }
+        if (++i == editor.size())
+            break;
+        switch (editor[i]) {
+        case 'F':
+            command += message_file;
+            break;
+        case 'f':
+            command += bare_file_name(message_file);
+            break;
+        case 'N':
+            command += User.UserId;
+            break;
+        case 'P':
+            command += std::to_string(port_handle);
+            break;
+        case 'U':
+            command += Sys.UserBase.value_or("");
+            break;
+        default: // unknown codes, "%%" included, are dropped
+            break;
+        }
+    }
+    return command;
+}
+
+std::string expand_signature_line(const std::string& line) {
+    std::string out = line;
+    size_t at = out.find('%');
+    while (at != std::string::npos && at + 1 < out.size()) {
+        std::string text;
+        switch (out[at + 1]) {
+        case '%':
+            text = "%";
+            break;
+        case 'D':
+            text = Sys.Domain.value_or("");
+            break;
+        case 'U':
+        case 'N':
+        case 'u':
+        case 'n':
+            text = User.UserId;
+            break;
+        default: // not a code: the two characters stay
+            at = out.find('%', at + 1);
+            continue;
+        }
+        out.replace(at, 2, text);
+        // The search goes on after the inserted text's first character, so a percent sign
+        // that came out of "%%" is never read as the start of another code.
+        at = out.find('%', at + (text.empty() ? 0 : 1));
+    }
+    return out;
+}
+
+void call_editor(const std::string& message_file, int port_handle) {
+    if (!Sys.Editor) {
+        std::string command = builtin_editor_command(port_handle, message_file);
+        log_message(4, "Calling editor: \"%s\"", command.c_str());
+        run_shell(command);
+    } else {
+        std::string command = expand_editor_template(*Sys.Editor, message_file, port_handle);
+        log_message(4, "Spawning editor: \"%s\"", command.c_str());
+        run_program(command);
+    }
+}
+
+void append_signature(const std::string& message_file, const std::string& mailbox,
+                      const SignatureFiles& files) {
+    FilePtr out = open_text_file(message_file, "ab");
+    if (!out) {
+        log_message(1, "Couldn't open temporary message file %s", message_file.c_str());
+        return;
+    }
+    const std::string user_dir = Sys.UserBase.value_or("") + "/" + User.UserId;
+    FilePtr sig = open_text_file(user_dir + "/" + mailbox + ".sig", "r");
+    if (sig) {
+        log_message(8, "Using signature file for %s mailbox", mailbox.c_str());
+    } else if ((sig = open_text_file(user_dir + "/" + files.UserDefault, "r"))) {
+        log_message(8, "Using user default signature file");
+    } else if ((sig = open_text_file(Sys.SystemDir + "/" + files.SystemDefault, "r"))) {
+        log_message(8, "Using system default signature file");
+    }
+    if (!sig) {
+        log_message(3, "No signature files found... anywhere!");
+        std::fprintf(out.get(), "\n----------------------------\n%s@%s\n\n", User.UserId.c_str(),
+                     Sys.Domain.value_or("").c_str());
+        return;
+    }
+    std::string line;
+    bool last_empty = false;
+    while (read_text_line(sig.get(), line)) {
+        std::string expanded = expand_signature_line(line);
+        std::fputs(expanded.c_str(), out.get());
+        last_empty = !expanded.empty() && expanded[0] == '\n';
+    }
+    if (!last_empty)
+        std::fputs("\n", out.get());
+}

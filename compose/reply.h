@@ -1,0 +1,73 @@
+// Reply templates: reading an article header, splitting a From value, writing the template
+// header and quoting the answered text. Shared by vekpost and vekmail.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+// The header values of one article. An empty text means the article has no such value.
+struct ArticleHeader {
+    std::string Newsgroups;
+    std::string Subject;
+    std::string Date;
+    std::string MessageId;
+    std::string From;     // the address part of the From line
+    std::string FromName; // the personal name of the From line
+    std::string References;
+    std::string FollowupTo;
+};
+
+// A mail file holds several messages, each ending at a line that begins with these bytes.
+inline constexpr const char* MessageSeparator = "\x01\x01\x01\x01";
+bool is_message_separator(const std::string& line);
+
+// Reads header lines from the stream's position up to and including the line that ends the
+// header (an empty line, a message separator, or the end of the stream). For an answered
+// article the Subject gets "Re: " in front unless it already has it; a composed article keeps
+// its Subject as written.
+ArticleHeader read_article_header(std::FILE* in, bool answered);
+
+struct FromAddress {
+    std::string Address;
+    std::string Name;
+};
+
+// Splits a From value into address and personal name. Understands "addr (Name)",
+// "\"Name\" <addr>", "Name <addr>" and "<addr>".
+FromAddress parse_from_address(const std::string& value);
+
+// Writes the Newsgroups, Subject and From lines of a template answering the article, and the
+// attribution line when the article has a Message-ID (the From line is left without its
+// newline when it has not).
+void write_reply_header(std::FILE* out, const ArticleHeader& answered);
+
+// Quotes text one input line at a time: every output line begins with ">", lines longer than
+// 80 characters are broken at the first blank at column 73 or later, or after 89 characters
+// when there is none.
+class LineQuoter {
+  public:
+    explicit LineQuoter(std::FILE* out) : Out(out) {}
+    // One piece of input as read_text_line gives it (normally a whole line with its newline).
+    void add(const std::string& line);
+    // Writes a last line that had no newline. Call once at the end of the input.
+    void flush();
+
+  private:
+    std::FILE* Out;
+    std::string PendingLine;
+};
+
+// Quotes the input from its position to its end or to the next message separator.
+void quote_text(std::FILE* in, std::FILE* out);
+
+// Writes the follow-up template for the article at offset in reply_file into message_file
+// (emptied first). With verbose the quote begins with the answered article's header.
+// Returns the answered article's header, or none when either file cannot be opened.
+std::optional<ArticleHeader> compose_followup(const std::string& reply_file,
+                                              const std::string& message_file, long offset,
+                                              bool verbose);
+
+// Asks the caller for a subject and writes the new-article template into message_file.
+// Returns a header holding only the typed subject, or none when the file cannot be created.
+std::optional<ArticleHeader> compose_new_article(const std::string& message_file);

@@ -1,0 +1,36 @@
+// Feeds: the sites this system feeds, the groups each takes, and their article queues.
+#pragma once
+
+#include "common/textfile.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct FeedEntry {
+    std::string Site;             // the feed's name, also the name of its queue file
+    std::string Batch = "comp12"; // directory below SpoolDir holding the queue file
+    FilePtr Queue;                // the article queue, once opened in this run
+    bool Selected = false;        // the article being posted goes to this feed
+    std::vector<std::string> Patterns;
+};
+
+// The feeds of the Feeds file in file order; empty when there is no Feeds file.
+extern std::vector<FeedEntry> FeedTable;
+
+// The stored form of a group pattern: a trailing '.' names exactly that group, a trailing
+// '*' stays, anything else gets '*' appended.
+std::string feed_pattern(const std::string& word);
+
+// Reads "<SystemDir>/Feeds" into FeedTable, replacing what an earlier call read.
+void load_feeds();
+void dump_feeds();
+void clear_feed_selection();
+// Marks every feed that takes the group.
+void select_feeds(const std::string& group);
+// Appends the stored article's path to the feed's queue, as one whole line.
+void queue_article(size_t feed, const std::string& path);
+void close_article_queues();
+// 0 when the directory exists or was made (parents first), -1 when it cannot be made. A bare
+// name and a directory directly below a root are never created.
+int create_path(const std::string& path);
