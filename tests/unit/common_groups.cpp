@@ -1,0 +1,214 @@
+// The newsgroup table: list files, options, sorting and look-up.
+#include "common/control.h"
+#include "common/groups.h"
+#include "common/log.h"
+#include "common/strings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GroupsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vekgroupsXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        Sys = SystemControl{};
+        Sys.SystemDir = dir_;
+        Groups = GroupTable{};
+        set_log_level(-1);
+    }
+    void TearDown() override {
+        set_log_level(10);
+        fs::remove_all(dir_);
+    }
+
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir_ + "/" + name) << text;
+    }
+    // Loads the list files and returns the names in table order.
+    std::vector<std::string> load(const char* news_list) {
+        Groups = GroupTable{};
+        Sys.NewsList = news_list;
+        load_group_table();
+        std::vector<std::string> names;
+        for (const GroupEntry& e : Groups.Entries)
+            names.push_back(e.Name);
+        return names;
+    }
+    const GroupEntry& entry(const std::string& name) const {
+        int i = find_group(name);
+        EXPECT_GE(i, 0) << name;
+        return Groups.Entries.at(i < 0 ? 0 : i);
+    }
+
+    std::string dir_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(GroupsTest, NewsListNamesTheFilesInOrder) {
+    write("active", "b.one\n");
+    write("local", "a.two\n");
+    for (const char* list : {"active+local", "active local", "active\tlocal", "+active++local+",
+                             "active+missing+local"}) {
+        SCOPED_TRACE(list);
+        EXPECT_EQ(load(list), (Names{"a.two", "b.one"}));
+    }
+}
+
+TEST_F(GroupsTest, NoNewsListLoadsAnEmptyTable) {
+    EXPECT_EQ(group_is_moderated("comp.test"), 0);
+    EXPECT_TRUE(Groups.Loaded);
+    EXPECT_TRUE(Groups.Entries.empty());
+    EXPECT_EQ(find_group("comp.test"), -1);
+}
+
+TEST_F(GroupsTest, DefaultLinesGovernLaterLinesAndLaterFiles) {
+    write("active", "comp.plain\n"
+                    "DEFAULT /keep=50 /mod\n"
+                    "comp.test\n"
+                    "DEFAULT /keep=10 /rpriv=sysop /pkeys=AB\n"
+                    "comp.two\n"
+                    "comp.other /keep=0\n");
+    write("local", "local.a\n");
+    load("active+local");
+    struct Case {
+        const char* name;
+        int keep;
+        int moderated;
+    };
+    const Case cases[] = {
+        {"comp.plain", 200, 0}, {"comp.test", 50, 1}, {"comp.two", 10, 1},
+        {"comp.other", 0, 1},   {"local.a", 10, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GroupEntry& e = entry(c.name);
+        EXPECT_EQ(e.Keep, c.keep);
+        EXPECT_EQ(e.Moderated, c.moderated);
+        // Access options of a DEFAULT line are not handed on to the groups.
+        EXPECT_EQ(e.ReadPriv, 0);
+        EXPECT_EQ(e.PostKeys, 0u);
+        EXPECT_EQ(e.Low, -1);
+        EXPECT_EQ(e.High, -1);
+        EXPECT_EQ(e.Next, 0);
+    }
+}
+
+TEST_F(GroupsTest, GroupLineOptions) {
+    struct Case {
+        const char* options;
+        int keep, moderated, read_priv, post_priv;
+        const char *read_keys, *post_keys;
+    };
+    const Case cases[] = {
+        {"", 200, 0, 0, 0, "", ""},
+        {"/MOD", 200, 1, 0, 0, "", ""},
+        {"/moderated", 200, 1, 0, 0, "", ""},
+        {"/mo", 200, 0, 0, 0, "", ""},
+        {"/KEEP=7 unknown /other=3", 7, 0, 0, 0, "", ""},
+        {"/rpriv=normal /ppriv=Sysop", 200, 0, 2, 10, "", ""},
+        {"/rkeys=AB\t/pkeys=18", 200, 0, 0, 0, "AB", "18"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        write("active", std::string("comp.test ") + c.options + "\n");
+        load("active");
+        const GroupEntry& e = entry("comp.test");
+        EXPECT_EQ(e.Keep, c.keep);
+        EXPECT_EQ(e.Moderated, c.moderated);
+        EXPECT_EQ(e.ReadPriv, c.read_priv);
+        EXPECT_EQ(e.PostPriv, c.post_priv);
+        EXPECT_EQ(e.ReadKeys, parse_keys(c.read_keys));
+        EXPECT_EQ(e.PostKeys, parse_keys(c.post_keys));
+    }
+}
+
+TEST_F(GroupsTest, WhichLinesAreGroups) {
+    write("active", "Comp.test\n"
+                    "# comp.test\n"
+                    " comp.blank\n"
+                    "1comp\n"
+                    "\n"
+                    "x\n"
+                    "dos.group\r\n" +
+                        // The tail of an over-long line is not a line of its own.
+                        std::string("comp.long ") + std::string(250, ' ') + "tail.group\n" +
+                        "last.group");
+    EXPECT_EQ(load("active"), (Names{"comp.long", "dos.group", "last.group", "x"}));
+}
+
+TEST_F(GroupsTest, TrnSyntax) {
+    Sys.ListFormat = 1;
+    write("active", "comp.z 120 100 m\n"
+                    "comp.y 120 100 y /keep=5 /mod\n"
+                    "comp.short 1\n");
+    load("active");
+    struct Case {
+        const char* name;
+        int moderated;
+    };
+    for (const Case& c : {Case{"comp.z", 1}, Case{"comp.y", 0}, Case{"comp.short", 0}}) {
+        SCOPED_TRACE(c.name);
+        const GroupEntry& e = entry(c.name);
+        EXPECT_EQ(e.Moderated, c.moderated);
+        EXPECT_EQ(e.Keep, 999999);
+        EXPECT_EQ(e.Low, 0);
+        EXPECT_EQ(e.High, -1);
+    }
+}
+
+TEST_F(GroupsTest, SortedInByteOrder) {
+    write("active", "b.x\na.y\na.\xe9t\na.Z\na.z\n");
+    EXPECT_EQ(load("active"), (Names{"a.Z", "a.y", "a.z", "a.\xe9t", "b.x"}));
+    EXPECT_EQ(find_group("a.\xe9t"), 3);
+    EXPECT_EQ(find_group("A.y"), -1);
+}
+
+TEST_F(GroupsTest, FindGroupFindsEveryEntryOfEverySize) {
+    for (int size = 0; size <= 9; ++size) {
+        SCOPED_TRACE(size);
+        Groups = GroupTable{};
+        Groups.Loaded = true;
+        for (int i = 0; i < size; ++i)
+            Groups.Entries.push_back(GroupEntry{"comp.g" + std::to_string(i)});
+        for (int i = 0; i < size; ++i)
+            EXPECT_EQ(find_group("comp.g" + std::to_string(i)), i);
+        EXPECT_EQ(find_group("comp.a"), -1);
+        EXPECT_EQ(find_group("comp.z"), -1);
+        EXPECT_EQ(find_group("Comp.g0"), -1);
+    }
+}
+
+TEST_F(GroupsTest, GroupIsModeratedLoadsOnFirstUse) {
+    write("active", "comp.mod /mod\ncomp.free\n");
+    Sys.NewsList = "active";
+    EXPECT_EQ(group_is_moderated("comp.mod"), 1);
+    EXPECT_EQ(group_is_moderated("comp.free"), 0);
+    EXPECT_EQ(group_is_moderated("comp.unknown"), 0);
+    EXPECT_EQ(Groups.Entries.size(), 2u);
+}
+
+TEST_F(GroupsTest, DumpOnlyAboveLevel25) {
+    write("active", "comp.test /keep=12 /mod\n");
+    for (int level : {25, 26}) {
+        SCOPED_TRACE(level);
+        set_log_level(level);
+        testing::internal::CaptureStderr();
+        load("active");
+        std::string log = testing::internal::GetCapturedStderr();
+        std::string line =
+            "0000 - comp.test" + std::string(31, ' ') + "   m=1 k=    12 h=    -1 l=    -1\n";
+        EXPECT_EQ(log.find(line) != std::string::npos, level == 26) << log;
+    }
+}
+
+} // namespace
