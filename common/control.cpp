@@ -1,5 +1,128 @@
-// Placeholder: the control-file reader is being written.
+// The system control file "Vek.Ctl": every setting of the door, read once at start-up.
 #include "common/control.h"
+
+#include "common/exit.h"
+#include "common/log.h"
+#include "common/strings.h"
+#include "common/textfile.h"
+
+#include <cstdio>
+#include <cstdlib>
+
 SystemControl Sys;
-void load_system_control() {}
-void parse_control_line(const std::string&) {}
+
+namespace {
+
+// The value that starts at a fixed position of the line (keyword, colon and blank).
+std::string value_at(const std::string& line, size_t position) {
+    return position < line.size() ? line.substr(position) : std::string();
+}
+
+int decimal_at(const std::string& line, size_t position) {
+    return static_cast<int>(read_decimal(value_at(line, position)));
+}
+
+} // namespace
+
+void parse_control_line(const std::string& line) {
+    const char* text = line.c_str();
+    // The first pattern that matches decides; the order matters ("*TrashJunkMessages*"
+    // catches every line that contains the word, a MaxDir line included).
+    if (wildcard_match(text, "UserBase: *")) {
+        Sys.UserBase = value_at(line, 10);
+    } else if (wildcard_match(text, "NewUsers: *")) {
+        Sys.NewUsers = decimal_at(line, 10);
+    } else if (wildcard_match(text, "NewsBase: *")) {
+        Sys.NewsBase = value_at(line, 10);
+    } else if (wildcard_match(text, "NewsList: *")) {
+        Sys.NewsList = value_at(line, 10);
+    } else if (wildcard_match(text, "HelpDir: *")) {
+        Sys.HelpDir = value_at(line, 9);
+    } else if (wildcard_match(text, "Editor: *")) {
+        Sys.Editor = value_at(line, 8);
+    } else if (wildcard_match(text, "Domain: *")) {
+        Sys.Domain = value_at(line, 8);
+    } else if (wildcard_match(text, "Organi?ation: *")) {
+        Sys.Organization = value_at(line, 14);
+    } else if (wildcard_match(text, "UUPCPasswdFile: *")) {
+        Sys.UUPCPasswdFile = value_at(line, 16);
+    } else if (wildcard_match(text, "LogFile: *")) {
+        Sys.LogFile = value_at(line, 9);
+    } else if (wildcard_match(text, "LogLevel: *")) {
+        Sys.LogLevel = decimal_at(line, 10);
+    } else if (wildcard_match(text, "Replace: *")) {
+        std::string value = value_at(line, 9);
+        // An empty value is an unused slot: the next line fills the same slot.
+        if (value.empty()) {
+            // nothing to keep
+        } else if (Sys.Replace.size() < static_cast<size_t>(MaxReplaceEntries)) {
+            Sys.Replace.push_back(value);
+        } else {
+            log_message(0, "Only %d Replace lines are used, ignoring \"%s\"", MaxReplaceEntries,
+                        value.c_str());
+        }
+    } else if (wildcard_match(text, "MailBoxSuffix: *")) {
+        Sys.MailBoxSuffix = value_at(line, line.size() > 15 && line[15] == '.' ? 16 : 15);
+    } else if (wildcard_match(text, "ListFormat: *")) {
+        if (wildcard_match(text, "ListFormat:*TRN*"))
+            Sys.ListFormat = 1;
+        else if (wildcard_match(text, "ListFormat:*VEK*"))
+            Sys.ListFormat = 2;
+    } else if (wildcard_match(text, "JoinFormat: *")) {
+        if (wildcard_match(text, "JoinFormat:*TRN*"))
+            Sys.JoinFormat = 1;
+        if (wildcard_match(text, "JoinFormat:*VEK*"))
+            Sys.JoinFormat = 2;
+    } else if (wildcard_match(text, "TempDir: *")) {
+        Sys.TempDir = value_at(line, 9);
+    } else if (wildcard_match(text, "SiteName: *")) {
+        Sys.SiteName = value_at(line, 10);
+    } else if (wildcard_match(text, "PathSite: *")) {
+        Sys.PathSite = value_at(line, 10);
+    } else if (wildcard_match(text, "Inbound: *")) {
+        Sys.Inbound = value_at(line, 9);
+    } else if (wildcard_match(text, "SpoolDir: *")) {
+        Sys.SpoolDir = value_at(line, 10);
+    } else if (wildcard_match(text, "*TrashJunkMessages*")) {
+        Sys.TrashJunkMessages = 1;
+    } else if (wildcard_match(text, "MaxDir: *")) {
+        Sys.MaxDir = value_at(line, 8);
+    } else if (wildcard_match(text, "MaxMailPriv: *")) {
+        Sys.MaxMailPriv = parse_privilege(value_at(line, 13).c_str());
+    } else if (wildcard_match(text, "MaxNewsPriv: *")) {
+        Sys.MaxNewsPriv = parse_privilege(value_at(line, 13).c_str());
+    } else if (wildcard_match(text, "MaxMailKeys: *")) {
+        Sys.MaxMailKeys = parse_keys(value_at(line, 13).c_str());
+    } else if (wildcard_match(text, "MaxNewsKeys: *")) {
+        Sys.MaxNewsKeys = parse_keys(value_at(line, 13).c_str());
+    }
+    // Any other line is ignored without a message.
+}
+
+void load_system_control() {
+    Sys = SystemControl{};
+    if (const char* dir = std::getenv("VEKDIR"))
+        Sys.SystemDir = dir;
+    std::string path = Sys.SystemDir + "/Vek.Ctl";
+
+    FilePtr file = open_text_file(path, "r", 4096);
+    if (!file) {
+        std::printf("Unable to load system control file %s\n", path.c_str());
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    std::string line;
+    while (read_text_line(file.get(), line)) {
+        if (line[0] == '%' || line[0] == ';')
+            continue;
+        // Only a line end is cut off: a last line without one keeps its last character.
+        chop_newline(line);
+        parse_control_line(line);
+    }
+    file.reset();
+
+    if (!Sys.NewsBase) {
+        log_message(0, "Required parameter \"NewsBase\" not specified in VEK control file");
+        program_exit(3);
+    }
+}
