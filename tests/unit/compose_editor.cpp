@@ -1,0 +1,140 @@
+// The editor command and the signature.
+#include "common/control.h"
+#include "common/log.h"
+#include "common/user.h"
+#include "compose/editor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class EditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        set_log_level(0);
+        root = fs::temp_directory_path() /
+               ("compose_editor_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root);
+        fs::create_directories(root / "users" / "jdoe");
+        fs::create_directories(root / "vek");
+        Sys = SystemControl{};
+        Sys.SystemDir = (root / "vek").string();
+        Sys.UserBase = (root / "users").string();
+        Sys.Domain = "example.org";
+        User = UserRecord{};
+        User.UserId = "jdoe";
+        message = (root / "users" / "jdoe" / "mABCDEF").string();
+        write(message, "text\n");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    static void write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // What append_signature added behind the text.
+    std::string signature(const std::string& mailbox = "news",
+                          const SignatureFiles& files = NewsSignatures) {
+        append_signature(message, mailbox, files);
+        return read(message).substr(5);
+    }
+
+    fs::path root;
+    std::string message;
+};
+
+} // namespace
+
+TEST(EditorCommand, BuiltInCommandQuotesThePath) {
+    EXPECT_EQ(builtin_editor_command(0, "/srv/users/jdoe/mAbC123"),
+              "veked 0 /srv/users/jdoe/mAbC123");
+    EXPECT_EQ(builtin_editor_command(7, "/srv/my users/j;rm -rf x/m1"),
+              "veked 7 '/srv/my users/j;rm -rf x/m1'");
+    EXPECT_EQ(builtin_editor_command(0, "/u/o'neil/m1"), "veked 0 '/u/o'\\''neil/m1'");
+    EXPECT_EQ(shell_quote("$(x)"), "'$(x)'");
+    EXPECT_EQ(shell_quote(""), "''");
+}
+
+TEST(EditorCommand, BareFileName) {
+    EXPECT_EQ(bare_file_name("/srv/users/jdoe/mAbC123"), "mAbC123");
+    EXPECT_EQ(bare_file_name("D:\\USERS\\jdoe\\m1"), "m1");
+    EXPECT_EQ(bare_file_name("D:m1"), "m1");
+    EXPECT_EQ(bare_file_name("m1"), "m1");
+}
+
+TEST_F(EditorTest, EditorTemplateCodes) {
+    struct Case {
+        const char* editor;
+        std::string expected;
+    } cases[] = {
+        {"myed %F", "myed " + message},
+        {"myed -p%P %f", "myed -p3 mABCDEF"},
+        {"myed %N %U", "myed jdoe " + *Sys.UserBase},
+        {"myed %x%%y %", "myed y "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(expand_editor_template(c.editor, message, 3), c.expected) << c.editor;
+}
+
+TEST_F(EditorTest, SignatureLineCodes) {
+    EXPECT_EQ(expand_signature_line("%U@%D\n"), "jdoe@example.org\n");
+    EXPECT_EQ(expand_signature_line("%n %u %N 100%% %X %\n"), "jdoe jdoe jdoe 100% %X %\n");
+    EXPECT_EQ(expand_signature_line("%%D stays"), "%D stays");
+    Sys.Domain.reset();
+    EXPECT_EQ(expand_signature_line("%U@%D."), "jdoe@.");
+}
+
+TEST_F(EditorTest, SignatureFilesInOrder) {
+    const fs::path user = root / "users" / "jdoe";
+    write(root / "vek" / "default.sig", "system\n");
+    EXPECT_EQ(signature(), "system\n\n");
+
+    write(message, "text\n");
+    write(user / "news.sig", "user default\n\n");
+    EXPECT_EQ(signature(), "user default\n\n");
+
+    write(message, "text\n");
+    write(user / "comp.os.sig", "-- \n%U@%D");
+    EXPECT_EQ(signature("comp.os"), "-- \njdoe@example.org\n");
+    write(message, "text\n");
+    EXPECT_EQ(signature("alt.other"), "user default\n\n");
+}
+
+TEST_F(EditorTest, MailSignatureNames) {
+    const fs::path user = root / "users" / "jdoe";
+    write(user / "news.sig", "news\n");
+    write(root / "vek" / "default.sig", "news system\n");
+    write(root / "vek" / "mailsig.def", "mail system\n");
+    EXPECT_EQ(signature("inbox", MailSignatures), "mail system\n\n");
+    write(message, "text\n");
+    write(user / "mail.sig", "mail user\n\n");
+    EXPECT_EQ(signature("inbox", MailSignatures), "mail user\n\n");
+}
+
+TEST_F(EditorTest, EmptySignatureFileStillEndsWithNewline) {
+    write(root / "vek" / "default.sig", "");
+    EXPECT_EQ(signature(), "\n");
+}
+
+TEST_F(EditorTest, BuiltInSignature) {
+    EXPECT_EQ(signature(), "\n----------------------------\njdoe@example.org\n\n");
+}
+
+TEST_F(EditorTest, UnwritableMessageFileIsLeftAlone) {
+    fs::remove(message);
+    fs::create_directory(message); // cannot be opened for appending
+    append_signature(message, "news", NewsSignatures);
+    EXPECT_TRUE(fs::is_directory(message));
+}
