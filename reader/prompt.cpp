@@ -3,6 +3,7 @@
 #include "reader/prompt.h"
 
 #include "common/control.h"
+#include "common/exit.h"
 #include "common/keys.h"
 #include "common/log.h"
 #include "common/port.h"
@@ -44,7 +45,7 @@ long check_time_limit() {
         log_message(9, "Two minute warning given");
     } else if (left < 0 && WarningsGiven == 2) {
         log_message(5, "Time limit");
-        finish(1);
+        program_exit(1); // through the reader's finish; does not return
     }
     return left / 60;
 }

@@ -64,6 +64,8 @@ void take_next_file_name(std::FILE* file) {
     for (int c = std::fgetc(file); !ends_word(c); c = std::fgetc(file))
         if (name.size() < MaxFileName)
             name += static_cast<char>(c);
+    if (name.empty())
+        return; // cut off by the end of the file: no name to go on with
     if (name.find('.') == std::string::npos) {
         trace(__LINE__);
         if (name.size() + 4 <= MaxFileName)

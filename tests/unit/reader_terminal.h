@@ -1,0 +1,75 @@
+// The reader's local console in a unit test: keys come from a file on standard input, the
+// screen goes to a file on standard output. Make assertions only after screen() has put the
+// real streams back, or the failure texts end up in the capture.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class Terminal {
+  public:
+    explicit Terminal(const std::string& keys = "") {
+        std::fflush(stdout);
+        saved_in_ = dup(0);
+        saved_out_ = dup(1);
+        char in_name[] = "/tmp/vek-keys-XXXXXX";
+        int in = mkstemp(in_name);
+        (void)!write(in, keys.data(), keys.size());
+        lseek(in, 0, SEEK_SET);
+        unlink(in_name);
+        dup2(in, 0);
+        close(in);
+        char out_name[] = "/tmp/vek-screen-XXXXXX";
+        out_ = mkstemp(out_name);
+        unlink(out_name);
+        dup2(out_, 1);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    ~Terminal() { restore(); }
+
+    // Puts the real streams back and returns everything written to the screen.
+    std::string screen() {
+        restore();
+        std::string text;
+        lseek(out_, 0, SEEK_SET);
+        char buf[4096];
+        for (ssize_t n; (n = read(out_, buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<size_t>(n));
+        return text;
+    }
+
+  private:
+    void restore() {
+        if (saved_out_ < 0)
+            return;
+        dup2(saved_in_, 0);
+        dup2(saved_out_, 1);
+        close(saved_in_);
+        close(saved_out_);
+        saved_in_ = saved_out_ = -1;
+    }
+    int saved_in_ = -1, saved_out_ = -1, out_ = -1;
+};
+
+// A fresh folder below /tmp, removed with its files at the end.
+class TempDir {
+  public:
+    TempDir() {
+        char name[] = "/tmp/vek-test-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string file(const std::string& name, const std::string& bytes) const {
+        std::string p = path + "/" + name;
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        return p;
+    }
+    std::string path;
+};
