@@ -59,5 +59,8 @@ int write_text(int fd, const char* bytes, int length);
 // Nothing when standard input is not a terminal. The settings are put back at exit.
 void set_raw_stdin();
 void restore_stdin();
+// Blocking read of one byte from standard input: 1 byte read, 0 end of input (end of file,
+// or the console's terminal hung up), -1 another error (errno tells).
+int read_console_byte(unsigned char* byte);
 
 } // namespace os

@@ -1,0 +1,172 @@
+#include "caller.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace harness {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int ms_left(Clock::time_point end) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+} // namespace
+
+Line::~Line() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void Line::send(const std::string& keys) {
+    size_t done = 0;
+    while (done < keys.size() && fd_ >= 0) {
+        ssize_t n = ::send(fd_, keys.data() + done, keys.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK)
+            n = ::write(fd_, keys.data() + done, keys.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN) {
+                pollfd p = {fd_, POLLOUT, 0};
+                ::poll(&p, 1, 1000);
+                continue;
+            }
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+bool Line::read_some(int timeout_ms) {
+    if (fd_ < 0 || closed_)
+        return false;
+    pollfd p = {fd_, POLLIN, 0};
+    int n = ::poll(&p, 1, timeout_ms);
+    if (n <= 0)
+        return n == 0 || errno == EINTR;
+    char buffer[4096];
+    ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    if (got > 0) {
+        received_.append(buffer, static_cast<size_t>(got));
+        return true;
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+        return true;
+    // End of file, or EIO from a pseudo-terminal whose other side has gone.
+    closed_ = true;
+    return false;
+}
+
+bool Line::read_until(const std::string& text, int timeout_seconds, size_t from) {
+    auto end = Clock::now() + std::chrono::seconds(timeout_seconds);
+    for (;;) {
+        if (received_.size() >= from && received_.find(text, from) != std::string::npos)
+            return true;
+        int left = ms_left(end);
+        if (left == 0 || !read_some(left))
+            return received_.find(text, from) != std::string::npos;
+    }
+}
+
+bool Line::read_to_end(int timeout_seconds) {
+    auto end = Clock::now() + std::chrono::seconds(timeout_seconds);
+    while (!closed_) {
+        int left = ms_left(end);
+        if (left == 0)
+            return false;
+        read_some(left);
+    }
+    return true;
+}
+
+void Line::hang_up() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+RunResult Line::finish() {
+    RunResult result = child_.finish();
+    // The program has ended: take in what it sent last, without waiting for a descendant
+    // that might still hold the line.
+    while (fd_ >= 0 && !closed_) {
+        pollfd p = {fd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0 || !read_some(0))
+            break;
+    }
+    return result;
+}
+
+void Line::signal(int sig) {
+    if (child_.pid() > 0)
+        ::kill(child_.pid(), sig);
+}
+
+RemoteCaller::RemoteCaller(const Installation& installation, const std::string& program,
+                           std::vector<std::string> args, const Environment& overrides,
+                           const std::string& input) {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        throw std::runtime_error("socketpair");
+    fd_ = pair[0];
+    args.push_back("-p" + std::to_string(CallerPortFd));
+    RunOptions options;
+    options.args = std::move(args);
+    options.env = installation.environment(overrides);
+    options.input = input;
+    options.inherit = {{pair[1], CallerPortFd}};
+    options.timeout_seconds = 20;
+    child_ = start_program(program, options);
+    // Only the program holds the other end now: its end closes when it ends.
+    ::close(pair[1]);
+}
+
+ConsoleCaller::ConsoleCaller(const Installation& installation, const std::string& program,
+                             std::vector<std::string> args, const Environment& overrides,
+                             bool controlling) {
+    int master = -1;
+    struct winsize size = {25, 80, 0, 0};
+    if (::openpty(&master, &slave_, nullptr, nullptr, &size) != 0)
+        throw std::runtime_error("openpty");
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    fd_ = master;
+    struct termios t;
+    ::tcgetattr(slave_, &t);
+    t.c_lflag |= ICANON | ECHO | ISIG;
+    t.c_cc[VMIN] = 1;
+    ::tcsetattr(slave_, TCSANOW, &t);
+
+    args.push_back("-p0");
+    RunOptions options;
+    options.args = std::move(args);
+    options.env = installation.environment(overrides);
+    options.inherit = {{slave_, 0}, {slave_, 1}};
+    options.new_session = controlling;
+    options.timeout_seconds = 20;
+    child_ = start_program(program, options);
+}
+
+ConsoleCaller::~ConsoleCaller() {
+    if (slave_ >= 0)
+        ::close(slave_);
+}
+
+struct termios ConsoleCaller::settings() const {
+    struct termios t {};
+    ::tcgetattr(slave_, &t);
+    return t;
+}
+
+} // namespace harness

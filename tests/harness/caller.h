@@ -1,0 +1,77 @@
+// A caller on the other end of a door program's line: a remote caller on a socket pair handed
+// down as -p<fd>, or a sysop at a console on a pseudo-terminal (-p0).
+#pragma once
+
+#include "harness.h"
+
+#include <string>
+#include <termios.h>
+
+namespace harness {
+
+// What a caller's terminal does with the door program: send keys, read what arrives.
+class Line {
+  public:
+    Line() = default;
+    Line(const Line&) = delete;
+    Line& operator=(const Line&) = delete;
+    virtual ~Line();
+
+    // Sends bytes as typed by the caller.
+    void send(const std::string& keys);
+    // Reads until `text` has arrived (anywhere in what was received so far, counted from
+    // `from`) or `timeout_seconds` have passed. True when it arrived.
+    bool read_until(const std::string& text, int timeout_seconds = 10, size_t from = 0);
+    // Reads until the program's end of the line has closed (or the timeout has passed).
+    // True when it closed.
+    bool read_to_end(int timeout_seconds = 10);
+    // Everything the caller's terminal has received.
+    const std::string& received() const { return received_; }
+    // Closes the caller's end: the caller hangs up.
+    void hang_up();
+    // Waits for the program (killing it after its timeout) and returns its results; what
+    // was still on its way to the caller is read into received().
+    RunResult finish();
+    // Sends a signal to the program.
+    void signal(int sig);
+    pid_t pid() const { return child_.pid(); }
+
+  protected:
+    // Reads what has arrived within at most timeout_ms. False at end of file or error.
+    bool read_some(int timeout_ms);
+    int fd_ = -1; // the caller's end
+    Child child_;
+    std::string received_;
+    bool closed_ = false;
+};
+
+// The descriptor number of the line in the program.
+constexpr int CallerPortFd = 7;
+
+// A remote caller on a socket pair; the program is started with "-p7" after `args` and the
+// installation's environment (with overrides). Its standard output (the local screen) and
+// standard error are captured; standard input gets `input`.
+class RemoteCaller : public Line {
+  public:
+    RemoteCaller(const Installation& installation, const std::string& program,
+                 std::vector<std::string> args, const Environment& overrides = {},
+                 const std::string& input = "");
+};
+
+// A console on a pseudo-terminal: the program's standard input and output are the terminal,
+// "-p0" is appended to `args`. With `controlling` the terminal becomes the program's
+// controlling terminal (a new session). The terminal starts in canonical mode with echo.
+class ConsoleCaller : public Line {
+  public:
+    ConsoleCaller(const Installation& installation, const std::string& program,
+                  std::vector<std::string> args, const Environment& overrides = {},
+                  bool controlling = true);
+    ~ConsoleCaller() override;
+    // The terminal's current settings, as seen from its program side.
+    struct termios settings() const;
+
+  private:
+    int slave_ = -1;
+};
+
+} // namespace harness
