@@ -1,13 +1,133 @@
+// vek, the interactive news reader: start-up, the command line and the one exit routine.
 #include "reader/vek.h"
 
+#include "common/control.h"
+#include "common/exit.h"
+#include "common/join.h"
+#include "common/log.h"
+#include "common/port.h"
+#include "common/strings.h"
+#include "common/user.h"
+#include "posix/os.h"
+#include "reader/loop.h"
+
 #include <cstdio>
+#include <cstdlib>
 
 int PortHandle = 0;
+std::time_t TimeLimitEnd = 0;
+int LogLevelOverride = 0;
+std::optional<std::string> UserIdOption;
 
-int vek_main(int, char**) {
-    std::printf("VEK [1.%02d%c]\n", 0, '\xE1');
-    return 0;
+namespace {
+
+constexpr const char* ModuleName = "vek";
+constexpr int VersionMinor = 0;
+constexpr char VersionSuffix = '\xE1'; // shown as the beta sign on code page 437 screens
+
+[[noreturn]] void show_build_date() {
+    std::printf("Compiled on %s at %s", __DATE__, __TIME__);
+    std::fflush(stdout);
+    std::exit(0);
 }
 
-void finish(int) {}
-void show_banner() {}
+} // namespace
+
+void usage() {
+    std::fputs("\nUSAGE: vek {options}\n\n", stdout);
+    std::fputs("  Options\n", stdout);
+    std::fputs("   -p<handle>    The comm port handle to use for I/O (default stdin/stdout).\n",
+               stdout);
+    std::fputs("   -u<user-ID>   The user ID to use for retrieving current settings.\n", stdout);
+    std::fputs("\n", stdout);
+    std::fputs("VEK allows you to display messages in Usenet one message per file format.\n",
+               stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+void parse_options(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (word[0] != '-' && word[0] != '/')
+            usage();
+        const char* value = word + 2;
+        switch (word[1]) {
+        case 'p':
+            PortHandle = static_cast<int>(read_decimal(value));
+            break;
+        case 'u':
+            UserIdOption = std::string(value);
+            break;
+        case 't':
+            TimeLimitEnd = os::now() + static_cast<std::time_t>(read_decimal(value)) * 60;
+            break;
+        case 'x':
+            LogLevelOverride = static_cast<int>(read_decimal(value));
+            break;
+        case 'd':
+            // The directory word is consumed and has no further effect; as the last word
+            // there is nothing to consume.
+            if (i + 1 < argc)
+                ++i;
+            break;
+        case 'V':
+            show_build_date();
+        case '\0': // a bare "-" or "/"
+            break;
+        default:
+            usage();
+        }
+    }
+}
+
+void show_banner() {
+    put_printf(
+        "\n\x1b[1;40;31mV\x1b[1;40;35mE\x1b[1;40;34mK\x1b[1;40;36m [1.%02d%c]\x1b[0;40;36m\n",
+        VersionMinor, VersionSuffix);
+}
+
+void finish(int errorlevel) {
+    // Leave the caller's screen in white; after a lost carrier nothing more goes out.
+    if (errorlevel != 2)
+        put("\x1b[0;40;37m", 10);
+    if (UserLoaded) {
+        save_user();
+        update_user_join();
+    }
+    log_message(2, "Exiting with errorlevel %d\n", errorlevel);
+    close_log();
+    log_message(9, "%s, %d", ModuleName, __LINE__);
+    std::fflush(nullptr);
+    log_message(9, "%s, %d", ModuleName, __LINE__);
+    if (errorlevel != 0)
+        std::exit(errorlevel);
+}
+
+int vek_main(int argc, char** argv) {
+    set_exit_routine(finish);
+    std::printf("VEK [1.%02d%c]\n", VersionMinor, VersionSuffix);
+    // The version line must come before anything the port writes to the same screen.
+    std::fflush(stdout);
+
+    parse_options(argc, argv);
+    load_system_control();
+
+    if (Sys.LogFile) {
+        open_log(Sys.LogFile->c_str());
+        if (LogLevelOverride != 0)
+            Sys.LogLevel = LogLevelOverride;
+        set_log_level(Sys.LogLevel);
+        log_message(1, "VEK [1.%02d%c]", VersionMinor, VersionSuffix);
+        log_message(6, "Log level set to %d", Sys.LogLevel);
+    }
+
+    load_user(UserIdOption);
+    port_setup(User.Cols, User.Rows, User.Hotkeys, PortHandle);
+    read_join_file();
+    reader_loop();
+
+    finish(0);
+    return 0;
+}

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
+#include <string>
 
 int vek_main(int argc, char** argv);
 void finish(int errorlevel);
@@ -11,3 +13,12 @@ void show_banner();
 extern int PortHandle;
 // The end of the caller's time (-t), calendar seconds; 0 = no limit.
 extern std::time_t TimeLimitEnd;
+// The -x level; 0 keeps the control file's LogLevel.
+extern int LogLevelOverride;
+// The user ID from -u; none lets load_user choose.
+extern std::optional<std::string> UserIdOption;
+
+// Reads the option words into the settings above; a bad word ends the process through usage.
+void parse_options(int argc, char** argv);
+// The usage text on standard output, then errorlevel 1 (nothing saved or logged).
+[[noreturn]] void usage();
