@@ -1,0 +1,2 @@
+-- 
+%U@%D - posted from the Example BBS news door
