@@ -1,0 +1,380 @@
+// The article store: header completion, the article format, numbering, expiry, posting.
+#include "common/control.h"
+#include "common/groups.h"
+#include "common/log.h"
+#include "common/user.h"
+#include "posix/os.h"
+#include "poster/feeds.h"
+#include "poster/store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("poster_store_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root);
+        fs::create_directories(root / "vek");
+        fs::create_directories(root / "news");
+        fs::create_directories(root / "users" / "jdoe");
+        Sys = SystemControl{};
+        Sys.SystemDir = (root / "vek").string();
+        Sys.NewsBase = (root / "news").string();
+        Sys.UserBase = (root / "users").string();
+        Sys.SpoolDir = (root / "spool").string();
+        Sys.NewsList = "Groups";
+        Sys.ListFormat = 2;
+        Sys.Domain = "example.org";
+        Sys.SiteName = "mysite";
+        User = UserRecord{};
+        User.UserId = "jdoe";
+        User.FullName = "Jane Doe";
+        Groups = GroupTable{};
+        FeedTable.clear();
+        MessageIdUnique = "ABCDEF";
+        set_log_level(0);
+        message = (root / "users" / "jdoe" / "mABCDEF").string();
+    }
+    void TearDown() override {
+        close_article_queues();
+        close_log();
+        os::set_clock_offset(0);
+        fs::remove_all(root);
+    }
+
+    static void write(const fs::path& path, const std::string& text) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static FilePtr stream(const std::string& text) {
+        FilePtr f(std::tmpfile());
+        std::fputs(text.c_str(), f.get());
+        return f;
+    }
+    // One group of the given name with the given Keep, as the table's only entry.
+    static int one_group(const std::string& name, int keep = 200) {
+        GroupEntry g;
+        g.Name = name;
+        g.Keep = keep;
+        Groups.Entries = {g};
+        Groups.Loaded = true;
+        return 0;
+    }
+    static ArticleHeader article(const std::string& groups) {
+        ArticleHeader a;
+        a.Newsgroups = groups;
+        a.Subject = "S";
+        a.MessageId = "<id>";
+        a.Date = "D";
+        return a;
+    }
+    std::vector<std::string> files(const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path root;
+    std::string message;
+};
+
+} // namespace
+
+TEST_F(StoreTest, CompleteHeaderDateMessageIdReferences) {
+    setenv("TZ", "VEK-3", 1);
+    std::tm when{};
+    when.tm_year = 126; // 2026-03-05 10:20:30 UTC, a Thursday, day 64 of the year
+    when.tm_mon = 2;
+    when.tm_mday = 5;
+    when.tm_hour = 10;
+    when.tm_min = 20;
+    when.tm_sec = 30;
+    const std::time_t target = timegm(&when);
+    os::set_clock_offset(target - std::time(nullptr));
+    ArticleHeader a, answered;
+    complete_header(a, answered);
+    unsetenv("TZ");
+    // The clock may tick between setting the offset and reading it.
+    const bool on_time = a.Date == "Thu, 05 Mar 26 13:20:30 VEK";
+    EXPECT_TRUE(on_time || a.Date == "Thu, 05 Mar 26 13:20:31 VEK") << a.Date;
+    EXPECT_EQ(a.MessageId, on_time ? "<ABCDEF26064132030jdoe@example.org>"
+                                   : "<ABCDEF26064132031jdoe@example.org>");
+    EXPECT_TRUE(a.References.empty());
+
+    struct Case {
+        const char* answered_id;
+        const char* answered_refs;
+        const char* composed_refs;
+        const char* expected;
+    } cases[] = {
+        {"<2@x>", "<0@x> <1@x>", "<c@x>", "<0@x> <1@x> <2@x>"},
+        {"<2@x>", "", "<c@x>", "<2@x>"},
+        {"", "<0@x>", "<c@x>", "<c@x>"},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        ArticleHeader composed, ans;
+        composed.References = c.composed_refs;
+        ans.MessageId = c.answered_id;
+        ans.References = c.answered_refs;
+        complete_header(composed, ans);
+        EXPECT_EQ(composed.References, c.expected);
+    }
+}
+
+TEST_F(StoreTest, MessageIdUniquePartWithoutMessageFile) {
+    MessageIdUnique.clear();
+    ArticleHeader a, b, answered;
+    complete_header(a, answered);
+    complete_header(b, answered);
+    ASSERT_EQ(a.MessageId.size(), b.MessageId.size());
+    EXPECT_EQ(a.MessageId[0], '<');
+    EXPECT_NE(a.MessageId.substr(1, 6), b.MessageId.substr(1, 6));
+}
+
+TEST_F(StoreTest, FindMessageRange) {
+    const fs::path dir = root / "news" / "comp" / "a";
+    for (const char* name : {"5", "7", "12", "index", ".99", "3rd"})
+        write(dir / name, "x");
+    fs::create_directories(dir / "50");
+    GroupEntry g;
+    find_message_range(dir.string(), g);
+    EXPECT_EQ(g.Low, 0); // "index" has no number: 0
+    EXPECT_EQ(g.High, 12);
+    EXPECT_EQ(g.Next, 13);
+
+    GroupEntry empty;
+    find_message_range((root / "news" / "new" / "group").string(), empty); // created
+    EXPECT_TRUE(fs::is_directory(root / "news" / "new" / "group"));
+    EXPECT_EQ(empty.Low, 0);
+    EXPECT_EQ(empty.High, 0);
+    EXPECT_EQ(empty.Next, 1);
+}
+
+TEST_F(StoreTest, UncreatableGroupDirectoryEndsWithErrorlevel4) {
+    GroupEntry g;
+    EXPECT_EXIT(find_message_range("/vek_below_root_never_created", g),
+                ::testing::ExitedWithCode(4), "");
+}
+
+TEST_F(StoreTest, ArticleFormat) {
+    Sys.Organization = "Not used: the text has its own";
+    const int group = one_group("comp.a");
+    FilePtr composed = stream("Newsgroups: comp.a\n"
+                              "Subject: Hello there\n"
+                              "Path:nospace\n"
+                              "path: dropped\n"
+                              "X-Extra: one\n"
+                              "Approved: moderator@x\n"
+                              "From: forged@x\n"
+                              "date: whenever\n"
+                              "ORGANIZATION: Mine\n"
+                              "Message-id: <forged@x>\n"
+                              "References: <r@x>\n"
+                              "X-Last: two\n"
+                              "\n"
+                              "Body line 1\r\n"
+                              "\n"
+                              "tail without newline");
+    ArticleHeader a = article("comp.a");
+    a.Subject = "Hello there";
+    a.References = "<r@x>";
+    std::optional<std::string> path = write_messgae(composed.get(), group, a);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, (root / "news" / "comp" / "a" / "1").string());
+    EXPECT_EQ(read(*path), "Path: mysite\n"
+                           "Newsgroups: comp.a\n"
+                           "Subject: Hello there\n"
+                           "Message-ID: <id>\n"
+                           "From: jdoe@example.org (Jane Doe)\n"
+                           "Date: D\n"
+                           "References: <r@x>\n"
+                           "Path:nospace\n"
+                           "X-Extra: one\n"
+                           "ORGANIZATION: Mine\n"
+                           "X-Last: two\n"
+                           "\n"
+                           "Body line 1\r\n"
+                           "\n"
+                           "tail without newline");
+}
+
+TEST_F(StoreTest, OrganizationAddedOnceAndPlainFrom) {
+    Sys.Organization = "Org Inc";
+    User.FullName = "(NULL)";
+    const int group = one_group("comp.a");
+    FilePtr composed = stream("Newsgroups: comp.a\nX-A: 1\n\nbody\n");
+    std::optional<std::string> path = write_messgae(composed.get(), group, article("comp.a"));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(read(*path), "Path: mysite\nNewsgroups: comp.a\nSubject: S\nMessage-ID: <id>\n"
+                           "From: jdoe@example.org\nDate: D\nX-A: 1\nOrganization: Org Inc\n\n"
+                           "body\n");
+}
+
+TEST_F(StoreTest, NumberingAndExpiryReport) {
+    const fs::path dir = root / "news" / "comp" / "a";
+    for (const char* name : {"5", "7", "12"})
+        write(dir / name, "old");
+    struct Case {
+        int level;
+        bool on_screen;
+        bool in_log;
+    } cases[] = {{4, false, false}, {5, true, false}, {7, false, true}};
+    for (const Case& c : cases) {
+        fs::remove_all(dir);
+        for (const char* name : {"5", "7", "12"})
+            write(dir / name, "old");
+        fs::remove(root / "log");
+        open_log((root / "log").string().c_str());
+        set_log_level(c.level);
+        const int group = one_group("comp.a", 2);
+        FilePtr composed = stream("Newsgroups: comp.a\n\nbody\n");
+        ::testing::internal::CaptureStdout();
+        std::optional<std::string> path = write_messgae(composed.get(), group, article("comp.a"));
+        std::string screen = ::testing::internal::GetCapturedStdout();
+        close_log();
+        std::string log = read(root / "log");
+        ASSERT_TRUE(path);
+        EXPECT_EQ(*path, (dir / "13").string());
+        EXPECT_EQ(files(dir), (std::vector<std::string>{"12", "13"}));
+        for (int n = 5; n <= 9; ++n) { // reported whether the file existed or not
+            std::string line = "Deleted " + (dir / std::to_string(n)).string();
+            EXPECT_EQ(screen.find(line + "\n") != std::string::npos, c.on_screen) << c.level;
+            EXPECT_EQ(log.find(line + "\n") != std::string::npos, c.in_log) << c.level;
+        }
+        EXPECT_EQ(screen.find("Deleted " + (dir / "10").string()), std::string::npos);
+        EXPECT_EQ(Groups.Entries[0].Low, 10);
+    }
+}
+
+TEST_F(StoreTest, NumberTakenMeanwhileIsSkipped) {
+    const fs::path dir = root / "news" / "comp" / "a";
+    write(dir / "1", "first");
+    const int group = one_group("comp.a");
+    find_message_range(dir.string(), Groups.Entries[group]);
+    write(dir / "2", "another node's article");
+    write(dir / "3", "and another");
+    FilePtr composed = stream("Newsgroups: comp.a\n\nmine\n");
+    std::optional<std::string> path = write_messgae(composed.get(), group, article("comp.a"));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, (dir / "4").string());
+    EXPECT_EQ(read(dir / "2"), "another node's article");
+    EXPECT_EQ(read(dir / "3"), "and another");
+    EXPECT_EQ(Groups.Entries[group].High, 4);
+}
+
+TEST_F(StoreTest, UnwritableGroupGivesNoCopyAndTheNumberBack) {
+    write(root / "news" / "comp" / "a", "a file where the directory should be");
+    const int group = one_group("comp.a");
+    FilePtr composed = stream("Newsgroups: comp.a\n\nmine\n");
+    EXPECT_FALSE(write_messgae(composed.get(), group, article("comp.a")));
+    EXPECT_EQ(Groups.Entries[group].High, 0);
+}
+
+namespace {
+
+class PostTest : public StoreTest {
+  protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        write(root / "vek" / "Groups", "comp.a /keep=10\ncomp.b\njunk\n");
+        write(root / "vek" / "Feeds", "hub comp x.y.\nother alt\n");
+    }
+    std::string queue(const char* site) {
+        return fs::exists(root / "spool" / "comp12" / site) ? read(root / "spool" / "comp12" / site)
+                                                            : "(none)";
+    }
+    std::string post(const std::string& newsgroups, int* stored) {
+        write(message, "Newsgroups: " + newsgroups + "\nSubject: Test\n\nbody\n");
+        std::optional<ArticleHeader> h = post_article(message, ArticleHeader{}, stored);
+        close_article_queues();
+        return h ? h->Newsgroups : "(none)";
+    }
+    std::string news(const char* rel) { return (root / "news" / rel).string(); }
+};
+
+} // namespace
+
+TEST_F(PostTest, CrossPostToTwoGroups) {
+    int stored = 0;
+    EXPECT_EQ(post("comp.a, comp.b", &stored), "comp.a, comp.b");
+    EXPECT_EQ(stored, 2);
+    EXPECT_NE(read(news("comp/a/1")).find("Newsgroups: comp.a, comp.b\n"), std::string::npos);
+    EXPECT_EQ(read(news("comp/a/1")).substr(read(news("comp/a/1")).find("\n\n")), "\n\nbody\n");
+    EXPECT_TRUE(fs::exists(news("comp/b/1")));
+    EXPECT_FALSE(fs::exists(news("junk")));
+    EXPECT_EQ(queue("hub"), news("comp/b/1") + "\n");
+    EXPECT_EQ(queue("other"), "(none)");
+    EXPECT_FALSE(fs::exists(message));
+}
+
+TEST_F(PostTest, UnknownGroupsGoToJunkAndStillSelectFeeds) {
+    int stored = 0;
+    post("x.y", &stored);
+    EXPECT_EQ(stored, 1);
+    EXPECT_TRUE(fs::exists(news("junk/1")));
+    EXPECT_EQ(queue("hub"), news("junk/1") + "\n");
+
+    post("comp.a x.y", &stored);
+    EXPECT_EQ(stored, 1);
+    EXPECT_TRUE(fs::exists(news("comp/a/1")));
+    EXPECT_FALSE(fs::exists(news("junk/2")));
+}
+
+TEST_F(PostTest, NoJunkGroupEndsWithErrorlevel4AndKeepsTheText) {
+    write(root / "vek" / "Groups", "comp.a\n");
+    int stored = 0;
+    EXPECT_EXIT(post("x.y", &stored), ::testing::ExitedWithCode(4), "");
+    EXPECT_TRUE(fs::exists(message));
+}
+
+TEST_F(PostTest, NothingStoredKeepsTheText) {
+    write(root / "news" / "comp" / "a", "not a directory");
+    write(root / "news" / "junk", "not a directory");
+    int stored = 5;
+    EXPECT_EQ(post("comp.a", &stored), "comp.a");
+    EXPECT_EQ(stored, 0);
+    EXPECT_TRUE(fs::exists(message));
+    EXPECT_EQ(queue("hub"), "(none)");
+}
+
+TEST_F(PostTest, RefusedGroups) {
+    write(root / "vek" / "Groups",
+          "comp.a\nmod.g /mod\npriv.g /ppriv=Worthy\nkeys.g /pkeys=A\nopen.g /ppriv=Normal "
+          "/pkeys=1A\n");
+    auto refused = [&](const std::string& groups) {
+        write(message, "Subject: x\nNewsgroups: " + groups + "\n\nbody\n");
+        return refused_group(message);
+    };
+    // Without a Maximus record only the moderated flag counts.
+    EXPECT_EQ(refused("comp.a, mod.g"), "mod.g");
+    EXPECT_EQ(refused("priv.g keys.g unknown.g"), "");
+
+    LastUserRecord max;
+    max.raw[140] = 2;    // privilege Normal
+    max.raw[196] = 0x02; // key 1
+    User.LastUser = max;
+    EXPECT_EQ(refused("comp.a,priv.g"), "priv.g");
+    EXPECT_EQ(refused("keys.g"), "keys.g");
+    EXPECT_EQ(refused("open.g comp.a unknown.g"), "");
+}
