@@ -36,6 +36,10 @@ std::string log_file_name(const char* name_template) {
 }
 
 void open_log(const char* name_template) {
+    // Lines still held back must reach the file when the process ends without close_log
+    // (a fatal set-up failure ends it directly), as a stream buffer would be flushed.
+    static bool flush_at_exit = (std::atexit(write_pending), true);
+    (void)flush_at_exit;
     std::string name = log_file_name(name_template);
     if (name.size() > 255)
         name.resize(255);

@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -15,27 +17,65 @@ template <bool Fold> bool same(unsigned char a, unsigned char b) {
     return Fold ? fold(a) == fold(b) : a == b;
 }
 
-template <bool Fold> int match(const unsigned char* t, const unsigned char* p) {
-    for (;;) {
-        if (*p == '\0')
-            return *t == '\0';
-        if (*p == '*') {
-            if (p[1] == '\0')
-                return 1;
-            unsigned char x = p[1];
-            for (; *t; ++t) {
-                if ((x == '?' || same<Fold>(*t, x)) && match<Fold>(t + 1, p + 2))
+// The matcher keeps the pairs (text position, star position) already found not to match:
+// without them a pattern with many stars, typed by a caller as a search pattern, takes time
+// that grows exponentially with the number of stars.
+template <bool Fold> class Matcher {
+  public:
+    Matcher(const unsigned char* text, const unsigned char* pattern)
+        : text_(text), pattern_(pattern) {}
+
+    int match(size_t ti, size_t pi) {
+        for (;;) {
+            const unsigned char* t = text_ + ti;
+            const unsigned char* p = pattern_ + pi;
+            if (*p == '\0')
+                return *t == '\0';
+            if (*p == '*') {
+                if (p[1] == '\0')
                     return 1;
+                if (known_to_fail(ti, pi))
+                    return 0;
+                unsigned char x = p[1];
+                for (size_t at = ti; text_[at]; ++at) {
+                    if ((x == '?' || same<Fold>(text_[at], x)) && match(at + 1, pi + 2))
+                        return 1;
+                }
+                remember_failure(ti, pi);
+                return 0;
             }
-            return 0;
+            if (*t == '\0')
+                return 0;
+            if (*p != '?' && !same<Fold>(*t, *p))
+                return 0;
+            ++ti;
+            ++pi;
         }
-        if (*t == '\0')
-            return 0;
-        if (*p != '?' && !same<Fold>(*t, *p))
-            return 0;
-        ++t;
-        ++p;
     }
+
+  private:
+    size_t index(size_t ti, size_t pi) {
+        if (failed_.empty()) {
+            text_length_ = std::strlen(reinterpret_cast<const char*>(text_));
+            pattern_length_ = std::strlen(reinterpret_cast<const char*>(pattern_));
+            failed_.assign((text_length_ + 1) * (pattern_length_ + 1), 0);
+        }
+        return ti * (pattern_length_ + 1) + pi;
+    }
+    bool known_to_fail(size_t ti, size_t pi) {
+        return failed_.empty() ? false : failed_[index(ti, pi)];
+    }
+    void remember_failure(size_t ti, size_t pi) { failed_[index(ti, pi)] = 1; }
+
+    const unsigned char* text_;
+    const unsigned char* pattern_;
+    size_t text_length_ = 0;
+    size_t pattern_length_ = 0;
+    std::vector<unsigned char> failed_;
+};
+
+template <bool Fold> int match(const unsigned char* t, const unsigned char* p) {
+    return Matcher<Fold>(t, p).match(0, 0);
 }
 
 } // namespace
