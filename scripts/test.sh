@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test twice: once in a normal build, once with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Installs what is missing on Debian.
+#
+#   scripts/test.sh            (from anywhere; builds in build/ and build-sanitize/)
+#
+# VEK_BUILD_DIR and VEK_SANITIZE_BUILD_DIR choose other build folders.
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+BUILD_DIR=${VEK_BUILD_DIR:-build}
+SANITIZE_DIR=${VEK_SANITIZE_BUILD_DIR:-build-sanitize}
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+# ---- tools ----
+missing=()
+command -v cmake >/dev/null 2>&1 || missing+=(cmake)
+command -v g++ >/dev/null 2>&1 || missing+=(g++)
+command -v make >/dev/null 2>&1 || missing+=(make)
+dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
+if ((${#missing[@]} > 0)); then
+    echo "== installing: ${missing[*]}"
+    as_root=()
+    if [ "$(id -u)" != 0 ]; then
+        as_root=(sudo)
+    fi
+    "${as_root[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y "${missing[@]}"
+fi
+
+# ---- build and test ----
+run_suite() {
+    local dir=$1
+    shift
+    echo "== configure $dir $*"
+    cmake -S . -B "$dir" -DVEK_WERROR=ON "$@"
+    echo "== build $dir"
+    cmake --build "$dir" -j "$JOBS"
+    echo "== test $dir"
+    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 120
+}
+
+run_suite "$BUILD_DIR"
+
+# The door programs keep their records for the whole run by design; leak reports would
+# only list them.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+run_suite "$SANITIZE_DIR" -DVEK_SANITIZE=ON
+
+# ---- further checks ----
+# Later steps (manual page lint, interoperability test, ...) run here, after both suites.
+
+echo "== all tests passed"
