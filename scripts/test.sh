@@ -33,7 +33,7 @@ run_suite() {
     local dir=$1
     shift
     echo "== configure $dir $*"
-    cmake -S . -B "$dir" -DVEK_WERROR=ON "$@"
+    cmake -S . -B "$dir" -DVEK_TESTS=ON -DVEK_WERROR=ON "$@"
     echo "== build $dir"
     cmake --build "$dir" -j "$JOBS"
     echo "== test $dir"
