@@ -1,0 +1,326 @@
+#!/bin/bash
+# Interop with a real news server: INN (Debian package inn2), run privately on loopback.
+#
+#   tests/interop/inn.sh [BUILD_DIR]        (default: build)
+#
+# Both ways:
+#  - vek reads INN's own spool: NewsBase at INN's tradspool, NewsList at INN's active file
+#    (ListFormat: TRN). Articles that INN accepted from its own rnews are shown and listed,
+#    and j and g find INN's groups.
+#  - articles posted with vekpost (through vek's p and r, the way a caller posts) reach INN:
+#    the queue file vekpost wrote is handed to INN's innxmit for 127.0.0.1, INN accepts every
+#    article, and INN's grephistory and sm find them by Message-ID; vek then shows them
+#    from INN's spool.
+#
+# The server is a private instance (its own inn.conf through INNCONF, its own spool, database
+# and port in a temporary folder), so the machine's INN set-up is left as it was. Whatever
+# happens, no server is left running (trap). When inn2 is not installed and cannot be, the
+# script prints a SKIP line and exits 0.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-$root/build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+bin=$build/bin
+newsbin=/usr/lib/news/bin
+
+T=""
+innd_pid=""
+install_log=$(mktemp)
+
+say() { echo "interop: $*"; }
+skip() {
+    echo "SKIP: interop test with INN: $*"
+    exit 0
+}
+
+dump_logs() {
+    [ -n "$T" ] || return
+    for f in "$T"/log/errlog "$T"/log/news "$T"/innd.out "$T"/door/vek.log "$T"/post/vekpost.log \
+        "$T"/screen.stdout; do
+        if [ -s "$f" ]; then
+            echo "---- $f (last lines) ----"
+            tail -n 40 "$f"
+        fi
+    done
+}
+
+fail() {
+    echo "FAIL: interop test with INN: $*"
+    dump_logs
+    exit 1
+}
+
+stop_server() {
+    [ -n "$innd_pid" ] || return 0
+    if kill -0 "$innd_pid" 2>/dev/null; then
+        INNCONF=$T/etc/inn.conf timeout 10 "$newsbin/ctlinnd" -t 5 shutdown "interop test done" \
+            >/dev/null 2>&1
+        for _ in $(seq 50); do
+            kill -0 "$innd_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+    fi
+    # innd leads its own process group: this also ends any channel program it started.
+    kill -9 -- "-$innd_pid" 2>/dev/null
+    wait "$innd_pid" 2>/dev/null
+    innd_pid=""
+}
+
+cleanup() {
+    stop_server
+    rm -f "$install_log"
+    if [ -n "$T" ] && [ -z "${KEEP_INTEROP:-}" ]; then
+        rm -rf "$T"
+    elif [ -n "$T" ]; then
+        echo "interop: kept $T"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+[ -x "$bin/vek" ] && [ -x "$bin/vekpost" ] || fail "the programs are not built in $bin"
+command -v python3 >/dev/null || skip "python3 is missing"
+
+# ---- INN ---------------------------------------------------------------------------------
+
+inn_installed() {
+    [ -x "$newsbin/innd" ] && [ -x "$newsbin/innxmit" ] &&
+        dpkg-query -W -f '${Status}' inn2 2>/dev/null | grep -q 'install ok installed'
+}
+
+install_inn() {
+    [ "$(id -u)" = 0 ] || skip "inn2 is not installed, and installing it needs root"
+    command -v apt-get >/dev/null || skip "inn2 is not installed and there is no apt-get"
+    say "installing inn2"
+    # The package would start the machine's own server on every address: keep services from
+    # starting during the install unless the machine already decides that.
+    local made_policy=""
+    if [ ! -e /usr/sbin/policy-rc.d ]; then
+        printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d
+        chmod 755 /usr/sbin/policy-rc.d
+        made_policy=1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    if ! apt-get install -y --no-install-recommends inn2 >>"$install_log" 2>&1; then
+        if ! dpkg-query -W inn2 >/dev/null 2>&1; then
+            apt-get update >>"$install_log" 2>&1
+            apt-get install -y --no-install-recommends inn2 >>"$install_log" 2>&1
+        fi
+    fi
+    # Its post-install step needs a domain in inn.conf when the host name has none.
+    if ! inn_installed && [ -f /etc/news/inn.conf ]; then
+        if ! grep -q '^domain:' /etc/news/inn.conf; then
+            if grep -q '^#domain:' /etc/news/inn.conf; then
+                sed -i 's/^#domain:.*/domain:                      localdomain/' /etc/news/inn.conf
+            else
+                echo 'domain:                      localdomain' >>/etc/news/inn.conf
+            fi
+        fi
+        dpkg --configure -a >>"$install_log" 2>&1
+    fi
+    [ -n "$made_policy" ] && rm -f /usr/sbin/policy-rc.d
+    if ! inn_installed; then
+        tail -n 20 "$install_log"
+        skip "inn2 cannot be installed"
+    fi
+}
+
+inn_installed || install_inn
+for tool in setpriv rnews; do
+    command -v $tool >/dev/null || skip "$tool is missing"
+done
+[ "$(id -u)" = 0 ] || skip "running INN's tools as the news user needs root"
+
+T=$(mktemp -d /tmp/vek-interop.XXXXXX)
+chmod 755 "$T"
+as_news() { setpriv --reuid=news --regid=news --init-groups env INNCONF="$T/etc/inn.conf" "$@"; }
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+
+say "private INN in $T, port $port"
+mkdir -p "$T/etc" "$T/db" "$T/run" "$T/log" "$T/http" "$T/spool/articles" "$T/spool/overview" \
+    "$T/spool/incoming/tmp" "$T/spool/incoming/bad" "$T/spool/outgoing" "$T/spool/archive" \
+    "$T/spool/innfeed"
+cp -r /etc/news/. "$T/etc/"
+# Every path of the instance below $T; loopback only, on a free port.
+sed -e "s|/var/spool/news|$T/spool|g" \
+    -e "/^#\{0,1\}domain:/d" -e "/^#\{0,1\}bindaddress6\{0,1\}:/d" -e "/^port:/d" \
+    -e "/^wireformat:/d" \
+    -e "s|^pathdb:.*|pathdb: $T/db|" -e "s|^pathetc:.*|pathetc: $T/etc|" \
+    -e "s|^pathlog:.*|pathlog: $T/log|" -e "s|^pathrun:.*|pathrun: $T/run|" \
+    -e "s|^pathhttp:.*|pathhttp: $T/http|" -e "s|^pathhost:.*|pathhost: inn.vek.test|" \
+    /etc/news/inn.conf >"$T/etc/inn.conf"
+# Articles stored as plain text files (LF line ends, no dot-stuffing): the form the reader
+# expects of a news tree.
+printf 'domain: vek.test\nbindaddress: 127.0.0.1\nport: %s\nwireformat: false\n' "$port" >>"$T/etc/inn.conf"
+grep -q '^pathfilter:' "$T/etc/inn.conf" || echo "pathfilter: /etc/news/filter" >>"$T/etc/inn.conf"
+{
+    cat /usr/lib/news/examples/active 2>/dev/null ||
+        printf 'control 0000000000 0000000001 n\ncontrol.cancel 0000000000 0000000001 n\njunk 0000000000 0000000001 n\n'
+    printf 'vek.interop.misc 0000000000 0000000001 y\nvek.interop.talk 0000000000 0000000001 y\n'
+} >"$T/db/active"
+: >"$T/db/newsgroups"
+: >"$T/db/active.times"
+: >"$T/db/history"
+chown -R news:news "$T/etc" "$T/db" "$T/run" "$T/log" "$T/http" "$T/spool"
+(cd "$T/db" && as_news "$newsbin/makedbz" -i -o -s 1000) >/dev/null 2>&1 || fail "makedbz failed"
+
+# innd leads a process group of its own (setsid), so stopping it ends its helpers too.
+(cd / && exec setsid setpriv --reuid=news --regid=news --init-groups \
+    env INNCONF="$T/etc/inn.conf" "$newsbin/innd" -f) >"$T/innd.out" 2>&1 &
+innd_pid=$!
+up=""
+for _ in $(seq 100); do
+    if INNCONF=$T/etc/inn.conf timeout 5 "$newsbin/ctlinnd" -t 2 mode 2>/dev/null | grep -q 'Server running'; then
+        up=1
+        break
+    fi
+    kill -0 "$innd_pid" 2>/dev/null || break
+    sleep 0.2
+done
+[ -n "$up" ] || fail "innd did not start"
+python3 - "$port" <<'EOF' || fail "innd does not answer on 127.0.0.1"
+import socket, sys
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10)
+greeting = s.recv(512).decode("latin-1")
+s.close()
+assert greeting.startswith("200") or greeting.startswith("201"), greeting
+EOF
+say "innd running (pid $innd_pid) on 127.0.0.1:$port only"
+
+# ---- INN takes test articles from its own rnews ------------------------------------------
+
+run_id=$$.$(date +%s)
+date_now=$(LC_ALL=C date -u '+%a, %d %b %Y %H:%M:%S +0000')
+batch=$T/feed.batch
+: >"$batch"
+add_article() { # group subject message-id body
+    local f=$T/article.tmp
+    printf 'Path: feeder.vek.test!not-for-mail\nFrom: Alice Example <alice@feeder.vek.test>\nNewsgroups: %s\nSubject: %s\nMessage-ID: %s\nDate: %s\n\n%s\n' \
+        "$1" "$2" "$3" "$date_now" "$4" >"$f"
+    printf '#! rnews %d\n' "$(stat -c %s "$f")" >>"$batch"
+    cat "$f" >>"$batch"
+    rm -f "$f"
+}
+add_article vek.interop.misc "Interop article one" "<one.$run_id@feeder.vek.test>" "The first article, fed by rnews."
+add_article vek.interop.misc "Interop article two" "<two.$run_id@feeder.vek.test>" "> a quoted line
+The second article."
+add_article vek.interop.misc "Interop article three" "<three.$run_id@feeder.vek.test>" "The third article."
+add_article vek.interop.talk "Talk in the other group" "<talk.$run_id@feeder.vek.test>" "Another group of INN."
+chown news "$batch"
+as_news rnews -N -r 127.0.0.1 -P "$port" "$batch" || fail "rnews could not feed INN"
+for id in one three talk; do
+    as_news "$newsbin/grephistory" "<$id.$run_id@feeder.vek.test>" >/dev/null 2>&1 ||
+        fail "INN did not accept the article <$id.$run_id@feeder.vek.test>"
+done
+spool=$T/spool/articles
+[ -f "$spool/vek/interop/misc/3" ] && [ -f "$spool/vek/interop/talk/1" ] ||
+    fail "INN's tradspool does not hold the fed articles"
+say "INN accepted 4 articles from rnews; they are in its tradspool"
+
+# ---- the door: vek reads INN's spool, vekpost posts into an outgoing tree ----------------
+
+door=$T/door
+post=$T/post
+mkdir -p "$door/users" "$door/help" "$post/news" "$post/spool" "$T/wrap"
+cp "$root"/examples/*.BBS "$door/help/"
+# The list file names are taken relative to VEKDIR: a link brings INN's active file in.
+ln -s "$T/db/active" "$door/active"
+ln -s "$T/db/active" "$post/active"
+cat >"$door/Vek.Ctl" <<EOF
+; The reader reads INN's spool directly.
+UserBase: $door/users
+NewUsers: 1
+NewsBase: $spool
+NewsList: active
+ListFormat: TRN
+HelpDir: $door/help
+LogFile: $door/vek.log
+LogLevel: 6
+Domain: bbs.vek.test
+EOF
+cat >"$post/Vek.Ctl" <<EOF
+; vekpost stores into an outgoing tree of its own and queues for INN.
+UserBase: $door/users
+NewsBase: $post/news
+NewsList: active
+ListFormat: TRN
+LogFile: $post/vekpost.log
+LogLevel: 6
+Domain: bbs.vek.test
+SiteName: vekbbs
+Organization: Interop test BBS
+SpoolDir: $post/spool
+Editor: $T/editor.sh %F
+EOF
+printf 'inn /batch=outgoing vek.*\n' >"$post/Feeds"
+printf 'Rows: 24\nCols: 80\nPrompt: %%g %%n> \nNewsGroup: vek.interop.misc\n' >"$door/User.Def"
+printf 'vek.interop.misc 0\nvek.interop.talk 0\n' >"$door/Join.Def"
+# The caller's editor: names the group and writes a line under the template.
+cat >"$T/editor.sh" <<'EOF'
+#!/bin/sh
+sed -i 's/^Newsgroups: .*/Newsgroups: vek.interop.misc/' "$1"
+printf 'Hello INN, this is the news door speaking.\n' >>"$1"
+EOF
+# vek finds vekpost on PATH: this one points it at the poster's control file.
+cat >"$T/wrap/vekpost" <<EOF
+#!/bin/sh
+VEKDIR=$post
+export VEKDIR
+exec "$bin/vekpost" "\$@"
+EOF
+chmod 755 "$T/editor.sh" "$T/wrap/vekpost"
+
+door_run() { # scenario key=value...
+    VEKDIR=$door COMSPEC=/bin/sh PATH="$T/wrap:$PATH" timeout 120 \
+        python3 "$here/door.py" "$bin" "$@" user=jdoe screen_log="$T/screen"
+}
+
+door_run read group=vek.interop.misc other=vek.interop.talk \
+    subject1="Interop article one" subject2="Interop article two" \
+    subject3="Interop article three" subject_other="Talk in the other group" ||
+    fail "vek could not read INN's spool"
+
+new_subject="Posted through the door $run_id"
+door_run post group=vek.interop.misc new_subject="$new_subject" ||
+    fail "vek and vekpost could not post"
+
+queue=$post/spool/outgoing/inn
+[ -f "$queue" ] || fail "vekpost wrote no queue file $queue"
+lines=$(wc -l <"$queue")
+[ "$lines" = 2 ] || fail "the queue file has $lines lines, not 2"
+mids=()
+while IFS= read -r path; do
+    case $path in "$post/news/vek/interop/misc/"[0-9]*) ;; *) fail "queue line is not a stored article's full path: $path" ;; esac
+    [ -f "$path" ] || fail "queued article $path does not exist"
+    mid=$(sed -n 's/^Message-ID: //p' "$path" | head -n 1)
+    [ -n "$mid" ] || fail "queued article $path has no Message-ID"
+    mids+=("$mid")
+done <"$queue"
+say "vekpost queued 2 articles: ${mids[*]}"
+
+# ---- innxmit hands the queue to INN ------------------------------------------------------
+
+chown -R news "$post/spool"
+chmod -R a+rX "$post/news"
+xmit=$(as_news "$newsbin/innxmit" -v -P "$port" 127.0.0.1 "$queue" 2>&1) || {
+    echo "$xmit"
+    fail "innxmit failed"
+}
+echo "$xmit" | grep 'stats'
+echo "$xmit" | grep -q 'offered 2 accepted 2 refused 0 rejected 0' ||
+    fail "INN did not accept every article: $xmit"
+for mid in "${mids[@]}"; do
+    token=$(as_news "$newsbin/grephistory" "$mid" 2>/dev/null) || fail "INN's history lacks $mid"
+    as_news "$newsbin/sm" "$token" | grep -q "^Message-ID: $mid" || fail "INN's spool lacks $mid"
+    as_news "$newsbin/sm" "$token" | grep -q '^Path: .*vekbbs' || fail "$mid did not come from the door"
+done
+say "INN accepted both articles; grephistory and sm find them by Message-ID"
+
+door_run check-posted group=vek.interop.misc new_subject="$new_subject" ||
+    fail "vek does not show the posted article from INN's spool"
+
+stop_server
+say "server stopped"
+echo "PASS: interop test with INN (both ways)"
