@@ -1,0 +1,104 @@
+// The caller's settings editor: a menu of one-letter commands over the settings of User.
+#include "reader/settings.h"
+
+#include "common/colours.h"
+#include "common/keys.h"
+#include "common/port.h"
+#include "common/strings.h"
+#include "common/user.h"
+
+#include <string>
+
+namespace {
+
+// The most characters a value may have while it is edited; a longer value is offered cut.
+constexpr size_t EditLength = 60;
+
+const char* yes_no(int value) {
+    return value != 0 ? "Yes" : "No";
+}
+
+// Shows the label and the value on a new line and lets the caller edit the value in place.
+std::string edit_value(const char* label, const std::string& value) {
+    std::string text = value.substr(0, EditLength);
+    const int column = static_cast<int>(std::string(label).size()) + 2;
+    put_printf("\n%s%s:%s %s\r\x1b[%dC", colour::BrightYellow, label, colour::BrightGreen,
+               text.c_str(), column);
+    edit_line(text, static_cast<int>(EditLength), 0, column);
+    return text;
+}
+
+} // namespace
+
+void show_settings() {
+    using namespace colour;
+    put("\r\n\n", 3);
+    put_printf("%sCurrent Configuration%s\r\n\n", BrightYellow, Green);
+    put_printf("Short name:  %s%s%s\r\n", BrightGreen, User.ShortName.value_or("").c_str(), Green);
+    put_printf("Full name:   %s%s%s\r\n", BrightGreen, User.FullName.value_or("").c_str(), Green);
+    put_printf("Screen size: %s%d%s x %s%d%s\n", BrightGreen, User.Cols, Green, BrightGreen,
+               User.Rows, Green);
+    put_printf("Hotkeys:     %s%s%s\r\n", BrightGreen, yes_no(User.Hotkeys), Green);
+    put_printf("Header more: %s%s%s\r\n", BrightGreen, yes_no(User.MoreAfterHeader), Green);
+    put_printf("Prompt line: %s%s%s\r\n\n", BrightGreen, User.Prompt.value_or("").c_str(), Green);
+}
+
+void edit_settings() {
+    using namespace colour;
+    bool show = true;
+    for (;;) {
+        if (show)
+            show_settings();
+        show = true;
+        put_printf("%s%s >%s ", BrightYellow,
+                   "Short  Full  Cols  Rows  Hotkeys  More  Prompt  eXit", BrightGreen);
+        const int key = get_key(1);
+        switch (key) {
+        case 's':
+        case 'S':
+            User.ShortName = edit_value("Short name", User.ShortName.value_or(""));
+            break;
+        case 'f':
+        case 'F':
+            User.FullName = edit_value("Full Name", User.FullName.value_or(""));
+            break;
+        case 'c':
+        case 'C': {
+            // Narrower screens cannot show the reader's lines: such a value is not taken.
+            long value = read_decimal(edit_value("Columns", std::to_string(User.Cols)));
+            if (value > 38)
+                User.Cols = static_cast<int>(value);
+            break;
+        }
+        case 'r':
+        case 'R': {
+            long value = read_decimal(edit_value("Rows", std::to_string(User.Rows)));
+            if (value > 15)
+                User.Rows = static_cast<int>(value);
+            break;
+        }
+        case 'p':
+        case 'P':
+            User.Prompt = edit_value("News prompt", User.Prompt.value_or(""));
+            break;
+        case 'h':
+        case 'H':
+            User.Hotkeys = User.Hotkeys == 0 ? 1 : 0;
+            break;
+        case 'm':
+        case 'M':
+            User.MoreAfterHeader = User.MoreAfterHeader == 0 ? 1 : 0;
+            break;
+        case 'q':
+        case 'Q':
+        case 'x':
+        case 'X':
+            return;
+        default:
+            put_printf("\n%sEnter one of %sSFCRHMP%s or %sX%s\n", BrightRed, BrightCyan, BrightRed,
+                       BrightCyan, Cyan);
+            show = false;
+            break;
+        }
+    }
+}
