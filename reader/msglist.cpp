@@ -6,6 +6,7 @@
 #include "common/strings.h"
 #include "common/user.h"
 #include "posix/os.h"
+#include "reader/dialog.h"
 
 #include <algorithm>
 #include <new>
@@ -28,6 +29,13 @@ MessageList* create_message_list() {
     if (!list)
         return nullptr;
     list->number.assign(InitialSlots, 0);
+
+    // A group the caller may not read is an empty group; the refusal has been told.
+    if (!group_read_allowed()) {
+        list->number.assign(2, 0);
+        list->subject.resize(2);
+        return list;
+    }
 
     const std::string dir = User.CurrentDir.value_or("");
     const std::string search = dir + "/*";
