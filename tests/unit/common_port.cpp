@@ -19,6 +19,17 @@
 
 namespace {
 
+// Standard output is redirected while a test runs; failures are told on standard error too.
+struct FailuresToStderr : ::testing::EmptyTestEventListener {
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (result.failed())
+            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?",
+                         result.line_number(), result.summary());
+    }
+};
+const bool FailuresShown =
+    (::testing::UnitTest::GetInstance()->listeners().Append(new FailuresToStderr), true);
+
 struct ProgramExit {
     int errorlevel;
 };

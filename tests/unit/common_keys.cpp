@@ -1,0 +1,241 @@
+#include "common/keys.h"
+#include "common/log.h"
+#include "common/port.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Standard output is redirected while a test runs; failures are told on standard error too.
+struct FailuresToStderr : ::testing::EmptyTestEventListener {
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (result.failed())
+            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?",
+                         result.line_number(), result.summary());
+    }
+};
+const bool FailuresShown =
+    (::testing::UnitTest::GetInstance()->listeners().Append(new FailuresToStderr), true);
+
+// A remote caller on a socket pair: keys go in at one end, the caller's screen is what comes
+// out of it. The local screen (standard output) is thrown away for the test.
+class KeysTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        caller_ = pair[0];
+        line_ = pair[1];
+        port_setup(80, 24, 1, line_);
+        std::fflush(stdout);
+        saved_out_ = ::dup(1);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::close(null);
+        set_log_level(1);
+    }
+    void TearDown() override {
+        std::fflush(stdout);
+        ::dup2(saved_out_, 1);
+        ::close(saved_out_);
+        ::close(caller_);
+        ::close(line_);
+        Port = PortSettings{};
+    }
+
+    void type(const std::string& keys) {
+        ASSERT_EQ(::write(caller_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    // What the caller's screen has received since the last look.
+    std::string screen() {
+        std::string got;
+        char buffer[1024];
+        pollfd p = {caller_, POLLIN, 0};
+        while (::poll(&p, 1, 0) > 0) {
+            ssize_t n = ::read(caller_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    // True when no key is waiting on the line.
+    bool line_empty() {
+        pollfd p = {line_, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }
+
+    int caller_ = -1, line_ = -1, saved_out_ = -1;
+};
+
+TEST_F(KeysTest, GetKeyEchoesPrintableKeysOnlyWhenAsked) {
+    type("ab\x01\x7f~");
+    EXPECT_EQ(get_key(1), 'a');
+    EXPECT_EQ(get_key(0), 'b');
+    EXPECT_EQ(get_key(1), 0x01);
+    EXPECT_EQ(get_key(1), 0x7f);
+    EXPECT_EQ(get_key(1), '~');
+    EXPECT_EQ(screen(), "a~");
+}
+
+TEST_F(KeysTest, UnpressedKeysComeBackLastInFirstOut) {
+    for (int key = 1; key <= 17; ++key)
+        unpress(key * 3);
+    unpress(KeyHome);
+    type("z");
+    EXPECT_EQ(get_key(0), KeyHome);
+    for (int key = 17; key >= 1; --key)
+        EXPECT_EQ(get_key(0), key * 3);
+    EXPECT_TRUE(!line_empty()); // the port was not read while keys were pushed back
+    EXPECT_EQ(get_key(0), 'z');
+    // A pushed-back printable key is echoed like a typed one.
+    unpress('q');
+    EXPECT_EQ(get_key(1), 'q');
+    EXPECT_EQ(screen(), "q");
+}
+
+TEST_F(KeysTest, CsiAndDoorwayKeys) {
+    struct Case {
+        int (*decode)();
+        std::string keys; // what follows the ESC or the zero byte
+        int key;
+    };
+    const Case cases[] = {
+        {csi_key, "[C", KeyRight},    {csi_key, "[D", KeyLeft},    {csi_key, "[H", KeyHome},
+        {csi_key, "[K", KeyEnd},      {csi_key, "[A", 0},          {csi_key, "x", 0},
+        {csi_key, "[[", 0},           {doorway_key, "G", KeyHome}, {doorway_key, "K", KeyLeft},
+        {doorway_key, "M", KeyRight}, {doorway_key, "O", KeyEnd},  {doorway_key, "S", 127},
+        {doorway_key, "H", 0},        {doorway_key, "P", 0},       {doorway_key, "k", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        type(c.keys + "!");
+        EXPECT_EQ(c.decode(), c.key);
+        EXPECT_EQ(get_key(0), '!'); // exactly the sequence was consumed
+    }
+    EXPECT_EQ(screen(), "");
+}
+
+TEST_F(KeysTest, EditLine) {
+    const std::string left = "\x1b[D", right = "\x1b[C", home = "\x1b[H", end = "\x1b[K";
+    struct Case {
+        const char* what;
+        std::string text;
+        int max, column;
+        std::string keys; // Enter is added
+        std::string result, sent;
+    };
+    const Case cases[] = {
+        {"overwrite", "abc", 10, 5, "XY", "XYc", "XY"},
+        {"append", "ab", 10, 5, end + "cd", "abcd", "\r\x1b[7Ccd"},
+        {"max reached", "ab", 3, 5, end + "cde", "abc", "\r\x1b[7Cc"},
+        {"Home at 0, End at the end", "ab", 10, 5, home + end + end, "ab", "\r\x1b[7C"},
+        {"left and right", "abc", 10, 2, right + right + left + "X", "aXc",
+         "\r\x1b[3C\r\x1b[4C\r\x1b[3CX"},
+        {"left at 0", "abc", 10, 2, left + "X", "Xbc", "X"},
+        {"right at the end", "a", 10, 2, right + right + "b", "ab", "\r\x1b[3Cb"},
+        {"backspace", "abc", 10, 0, right + right + "\x08", "ac",
+         "\r\x1b[1C\r\x1b[2C\x08"
+         "c \x1b[2D"},
+        {"backspace at 0", "abc", 10, 0, "\x08", "abc", ""},
+        {"DEL", "abc", 10, 0, "\x7f", "bc", "bc \x1b[3D"},
+        {"DEL at the end", "ab", 10, 0, end + "\x7f", "ab", "\r\x1b[2C"},
+        {"Doorway Delete and cursor keys", "abc", 10, 1, std::string("\0M\0S\0O\0G", 8), "ac",
+         std::string("\r\x1b[2Cc \x1b[2D\r\x1b[3C\r\x1b[1C")},
+        {"ESC x does nothing and eats the x", "abc", 10, 0, "\x1bxY", "Ybc", "Y"},
+        {"zero and an unknown scan code", "abc", 10, 0, std::string("\0HY", 3), "Ybc", "Y"},
+        {"control keys ignored", "ab", 10, 0, "\x01\x09", "ab", ""},
+        {"empty text", "", 5, 0, "hello world", "hello", "hello"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        type(c.keys + "\r");
+        std::string text = c.text;
+        edit_line(text, c.max, 0, c.column);
+        EXPECT_EQ(text, c.result);
+        EXPECT_EQ(screen(), c.sent);
+        EXPECT_TRUE(line_empty());
+    }
+}
+
+TEST_F(KeysTest, EditLineTakesPushedBackFirstKey) {
+    // A prompt read "5" and hands it on: the line shows it once, echoed by the editor.
+    type("5");
+    int key = get_key(0);
+    unpress(key);
+    type("0\r");
+    std::string text;
+    edit_line(text, 10, 0, 8);
+    EXPECT_EQ(text, "50");
+    EXPECT_EQ(screen(), "50");
+}
+
+TEST_F(KeysTest, GetString) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        int length;
+        std::string result, sent, left_over;
+    };
+    const Case cases[] = {
+        {"Enter ends", "abc\r", 10, "abc", "abc", ""},
+        {"backspace",
+         "ab\x08"
+         "c\r",
+         10, "ac",
+         "ab\x08 \x08"
+         "c",
+         ""},
+        {"DEL", "ab\x7f\r", 10, "a", "ab\x08 \x08", ""},
+        {"ESC [ D", "ab\x1b[D\r", 10, "a", "ab\x08 \x08", ""},
+        {"Doorway left and Delete", std::string("abc\0K\0S\r", 8), 10, "a", "abc\x08 \x08\x08 \x08",
+         ""},
+        {"backspace on nothing",
+         "\x08\x7f"
+         "a\r",
+         10, "a", "a", ""},
+        {"ESC x drops the x", "a\x1bxb\r", 10, "ab", "ab", ""},
+        {"ESC [ A drops both", "a\x1b[Ab\r", 10, "ab", "ab", ""},
+        {"zero and another key", std::string("a\0Hb\r", 5), 10, "ab", "ab", ""},
+        {"control keys ignored", "a\x01\x09\nb\r", 10, "ab", "ab", ""},
+        {"ends at length without Enter", "abcde", 3, "abc", "abc", "de"},
+        {"length 0 reads nothing", "xy", 0, "old", "", "xy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        type(c.keys);
+        std::string text = "old";
+        get_string(text, c.length);
+        EXPECT_EQ(text, c.result);
+        EXPECT_EQ(screen(), c.sent);
+        std::string rest;
+        while (!line_empty())
+            rest += static_cast<char>(get_key(0));
+        EXPECT_EQ(rest, c.left_over);
+    }
+}
+
+TEST_F(KeysTest, GetStringOfFiftyEndsAtTheFiftiethKey) {
+    type(std::string(50, 'x') + "y");
+    std::string text;
+    get_string(text, 50);
+    EXPECT_EQ(text, std::string(50, 'x'));
+    EXPECT_EQ(get_key(0), 'y');
+}
+
+TEST_F(KeysTest, ScreenOperations) {
+    LineCount = 17;
+    clear_screen();
+    EXPECT_EQ(LineCount, 1);
+    clear_eol();
+    EXPECT_EQ(screen(), "\x1b[2J\x1b[K");
+}
+
+} // namespace
