@@ -1,0 +1,215 @@
+// The mail reply: the template, the header check and the hand-over to rmail.
+#include "mailer/mail.h"
+
+#include "common/colours.h"
+#include "common/control.h"
+#include "common/keys.h"
+#include "common/log.h"
+#include "common/port.h"
+#include "common/strings.h"
+#include "common/system.h"
+#include "common/textfile.h"
+#include "common/user.h"
+#include "compose/reply.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// What the reply takes from the answered message's header.
+struct AnsweredMail {
+    std::string Subject;
+    std::string To; // "address (name)" of the last From line
+    std::vector<std::string> Cc;
+};
+
+bool is_empty_line(const std::string& line) {
+    return line.empty() || line[0] == '\n' || line.rfind("\r\n", 0) == 0;
+}
+
+// One header line of the answered message: its first word is the keyword (letter case
+// counts), the value is the rest of the line without leading blanks and line end.
+void take_header_line(const std::string& line, AnsweredMail& mail) {
+    size_t end = line.find_first_of(" \t\r\n");
+    if (end == 0 || end == std::string::npos)
+        return;
+    size_t start = line.find_first_not_of(" \t", end);
+    if (start == std::string::npos)
+        return;
+    size_t stop = line.find_first_of("\r\n", start);
+    std::string value = line.substr(start, stop == std::string::npos ? stop : stop - start);
+    if (value.empty())
+        return;
+    std::string keyword = line.substr(0, end);
+    if (keyword == "Subject:") {
+        mail.Subject = value;
+    } else if (keyword == "From:") {
+        FromAddress from = parse_from_address(value);
+        mail.To = from.Address + " (" + from.Name + ")";
+    } else if (keyword == "Cc:") {
+        mail.Cc.push_back(value);
+    }
+}
+
+// The reply's header and the attribution line. Every value is written whole, however long,
+// so nothing of the answered header is lost.
+void write_mail_header(std::FILE* out, const AnsweredMail& mail) {
+    std::fprintf(out, "From:    %s@%s (%s)\n", User.UserId.c_str(), Sys.Domain.value_or("").c_str(),
+                 User.FullName.value_or("").c_str());
+    std::fprintf(out, "To:      %s\n", mail.To.c_str());
+    for (const std::string& cc : mail.Cc)
+        std::fprintf(out, "Cc:      %s\n", cc.c_str());
+    const bool has_re = !mail.Subject.empty() && wildcard_match(mail.Subject.c_str(), "Re:*");
+    std::fprintf(out, "Subject: %s%s\n\n%s writes:\n\n", has_re ? "" : "Re: ", mail.Subject.c_str(),
+                 mail.To.c_str());
+}
+
+} // namespace
+
+bool quote_mail(const std::string& reply_file, const std::string& message_file, long offset,
+                bool verbose) {
+    FilePtr out = open_text_file(message_file, "wb");
+    if (!out) {
+        log_message(1, "Couldn't open temporary file %s", message_file.c_str());
+        return false;
+    }
+    FilePtr in = open_text_file(reply_file, "r");
+    if (!in) {
+        log_message(1, "Couldn't open original message file %s", reply_file.c_str());
+        return false;
+    }
+    // The first line at the offset (a mail file's envelope line, an article's Path line) is
+    // never a header line of interest.
+    std::fseek(in.get(), offset, SEEK_SET);
+    std::string line;
+    read_text_line(in.get(), line);
+
+    AnsweredMail mail;
+    LineQuoter quoter(out.get());
+    bool in_header = true;
+    for (;;) {
+        const bool got = read_text_line(in.get(), line);
+        const bool message_ended = !got || is_message_separator(line);
+        if (in_header && (message_ended || is_empty_line(line))) {
+            // A message that ends inside its header still gets the reply header.
+            write_mail_header(out.get(), mail);
+            in_header = false;
+            if (verbose) {
+                // The quote begins with the message's first line.
+                std::fseek(in.get(), offset, SEEK_SET);
+                continue;
+            }
+            if (!message_ended)
+                continue;
+        }
+        if (message_ended)
+            break;
+        if (in_header)
+            take_header_line(line, mail);
+        else if (!line.empty())
+            quoter.add(line);
+    }
+    in.reset();
+    quoter.flush();
+    std::fputs("\n\n", out.get());
+    out.reset();
+    log_message(2, "Finished writing quoted message to %s", message_file.c_str());
+    return true;
+}
+
+bool compose_new_mail(const std::string& message_file) {
+    std::string to;
+    put_printf("\n%sSend to:%s ", colour::BrightYellow, colour::BrightGreen);
+    get_string(to, 70);
+    if (to.empty()) {
+        put(colour::Cyan);
+        return false;
+    }
+    std::string subject;
+    put_printf("\n%sSubject:%s ", colour::BrightYellow, colour::BrightGreen);
+    get_string(subject, 70);
+    if (subject.empty()) {
+        put(colour::Cyan);
+        return false;
+    }
+    FilePtr out = open_text_file(message_file, "w");
+    if (!out)
+        return false;
+    std::fprintf(out.get(), "From:    %s@%s (%s)\n", User.UserId.c_str(),
+                 Sys.Domain.value_or("").c_str(), User.FullName.value_or("").c_str());
+    std::fprintf(out.get(), "To:      %s\nSubject: %s\n\n", to.c_str(), subject.c_str());
+    std::fputs("\n\n", out.get());
+    out.reset();
+    log_message(2, "Finished creating message to %s", message_file.c_str());
+    put(colour::Cyan);
+    return true;
+}
+
+bool check_mail_header(const std::string& message_file) {
+    FilePtr in = open_text_file(message_file, "r");
+    if (!in) {
+        put_printf("%sMessage lost!%s\n", colour::BrightRed, colour::Cyan);
+        return false;
+    }
+    const std::string own = User.UserId + "@" + Sys.Domain.value_or("");
+    bool from = false;         // a From line with the caller's own address
+    bool foreign_from = false; // a From line with any other address
+    bool to = false;
+    bool order = false; // a To line after the caller's From line
+    bool subject = false;
+    bool header_ended = false;
+    std::string line;
+    while (read_text_line(in.get(), line)) {
+        if (!line.empty() && line[0] == '\n') {
+            header_ended = true;
+            break;
+        }
+        if (line.starts_with("From: ")) {
+            std::string value = line.substr(6);
+            chop_newline(value);
+            if (compare_nocase(parse_from_address(value).Address.c_str(), own.c_str()) == 0)
+                from = true;
+            else
+                foreign_from = true;
+        } else if (line.starts_with("To: ")) {
+            to = true;
+            if (from)
+                order = true;
+        } else if (line.starts_with("Subject: ")) {
+            subject = true;
+        }
+    }
+    in.reset();
+    // A second From line would let the mail go out under someone else's name.
+    if (foreign_from)
+        from = false;
+
+    if (!header_ended)
+        put_printf("\n%sWarning: Blank line missing after header%s", colour::BrightRed,
+                   colour::Cyan);
+    if (!from)
+        put_printf("\n%sError:   \"From: \" address missing%s", colour::BrightRed, colour::Cyan);
+    if (!to)
+        put_printf("\n%sError:   \"To: \" address missing%s", colour::BrightRed, colour::Cyan);
+    if (!order)
+        put_printf("\n%sError:   \"To: \" line must come after the \"From: \" line%s",
+                   colour::BrightRed, colour::Cyan);
+    if (!subject)
+        put_printf("\n%sWarning: \"Subject: \" line missing%s", colour::BrightRed, colour::Cyan);
+    return from && to && order;
+}
+
+bool send_mail(const std::string& message_file) {
+    put_printf("\n%sSending message...%s", colour::BrightCyan, colour::Cyan);
+    add_uupc_user();
+    // rmail takes the addressees from the To and Cc lines of the file.
+    int result = run_program("rmail -otf" + message_file);
+    put("\n");
+    if (result != 0) {
+        put_printf("\n%sThe message could not be sent%s", colour::BrightRed, colour::Cyan);
+        log_message(0, "rmail failed with result %d", result);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,24 @@
+// The mail reply: the template, the header check and the hand-over to rmail.
+#pragma once
+
+#include <string>
+
+// Writes the reply template for the message at offset in reply_file into message_file: our
+// From line, the answered sender as To, its Cc lines, the Subject with "Re: ", the
+// "<sender> writes:" line and the quoted text. With verbose the quote begins with the
+// message's first line. False when either file cannot be opened.
+bool quote_mail(const std::string& reply_file, const std::string& message_file, long offset,
+                bool verbose);
+
+// Asks the caller for the addressee and the subject and writes a new mail template. False
+// when nothing was typed at either prompt or the file cannot be created.
+bool compose_new_mail(const std::string& message_file);
+
+// Checks the edited header and tells the caller what is wrong with it. Acceptable when a From
+// line with the caller's own address comes first, every From line carries that address, and a
+// To line follows.
+bool check_mail_header(const std::string& message_file);
+
+// Hands the message to rmail, which takes the addressees from its header. False (told to the
+// caller and logged) when rmail cannot be started or reports a failure.
+bool send_mail(const std::string& message_file);
