@@ -244,7 +244,7 @@ cat >"$post/Vek.Ctl" <<EOF
 ; vekpost stores into an outgoing tree of its own and queues for INN.
 UserBase: $door/users
 NewsBase: $post/news
-NewsList: active
+NewsList: defaults+active
 ListFormat: TRN
 LogFile: $post/vekpost.log
 LogLevel: 6
@@ -254,6 +254,7 @@ Organization: Interop test BBS
 SpoolDir: $post/spool
 Editor: $T/editor.sh %F
 EOF
+printf 'DEFAULT /keep=20\n' >"$post/defaults"
 printf 'inn /batch=outgoing vek.*\n' >"$post/Feeds"
 printf 'Rows: 24\nCols: 80\nPrompt: %%g %%n> \nNewsGroup: vek.interop.misc\n' >"$door/User.Def"
 printf 'vek.interop.misc 0\nvek.interop.talk 0\n' >"$door/Join.Def"
