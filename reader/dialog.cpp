@@ -91,7 +91,8 @@ bool reply_allowed(ReplyKind kind) {
     if (index < 0)
         return true;
     const GroupEntry& entry = Groups.Entries[static_cast<size_t>(index)];
-    return privilege_allowed(privilege, entry.PostPriv, what) &&
+    // A group option of 0 sets no requirement.
+    return (entry.PostPriv == 0 || privilege_allowed(privilege, entry.PostPriv, what)) &&
            keys_allowed(keys, entry.PostKeys, what);
 }
 
@@ -145,10 +146,12 @@ bool group_read_allowed() {
     const int index = find_group(*User.NewsGroup);
     if (index < 0)
         return true;
+    // An option of 0 sets no requirement.
     const GroupEntry& entry = Groups.Entries[static_cast<size_t>(index)];
     const int privilege = User.LastUser->privilege();
     const uint32_t keys = User.LastUser->keys();
-    if (entry.ReadPriv <= privilege && (entry.ReadKeys == 0 || (entry.ReadKeys & keys) != 0))
+    if ((entry.ReadPriv == 0 || entry.ReadPriv <= privilege) &&
+        (entry.ReadKeys == 0 || (entry.ReadKeys & keys) != 0))
         return true;
     put_printf("\n%sYou have insufficient privilege%s", colour::BrightRed, colour::Cyan);
     log_message(5, "User not allowed to read %s", User.NewsGroup->c_str());

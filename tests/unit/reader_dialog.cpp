@@ -1,0 +1,189 @@
+// The reader's dialogue helpers: reply command lines, the group read rights and the next
+// group of the table.
+#include "common/control.h"
+#include "common/groups.h"
+#include "common/log.h"
+#include "common/port.h"
+#include "common/user.h"
+#include "reader/dialog.h"
+#include "reader/msglist.h"
+#include "reader/vek.h"
+#include "reader/vekjoin.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+LastUserRecord maximus_record(int16_t privilege, uint32_t keys) {
+    LastUserRecord record;
+    auto p = static_cast<uint16_t>(privilege);
+    record.raw[140] = static_cast<unsigned char>(p & 0xff);
+    record.raw[141] = static_cast<unsigned char>(p >> 8);
+    for (int i = 0; i < 4; ++i)
+        record.raw[196 + i] = static_cast<unsigned char>((keys >> (8 * i)) & 0xff);
+    return record;
+}
+
+GroupEntry group(const std::string& name, int read_priv = 0, uint32_t read_keys = 0) {
+    GroupEntry entry;
+    entry.Name = name;
+    entry.ReadPriv = read_priv;
+    entry.ReadKeys = read_keys;
+    return entry;
+}
+
+class DialogTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        Sys = SystemControl{};
+        User = UserRecord{};
+        User.UserId = "jdoe";
+        User.NewsGroup = "comp.test";
+        User.CurrentDir = "/news/comp/test";
+        User.CurrentMessage = 42;
+        PortHandle = 7;
+        Port.Handle = 0;
+        Groups.Loaded = true;
+        Groups.Entries = {group("alt.one"), group("comp.test"), group("misc.last")};
+        set_log_level(-1);
+    }
+    void TearDown() override {
+        set_log_level(10);
+        Groups = GroupTable{};
+    }
+};
+
+TEST_F(DialogTest, ReplyCommandLines) {
+    Sys.LogLevel = 6;
+    struct Case {
+        ReplyKind kind;
+        int all_headers;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {ReplyKind::Mail, 0, "vekmail -f/news/comp/test/42 -ujdoe -p7 -x6 -scomp.test"},
+        {ReplyKind::Post, 0, "vekpost -ujdoe -p7 -x6 -scomp.test"},
+        {ReplyKind::Followup, 0, "vekpost -f/news/comp/test/42 -ujdoe -p7 -x6 -scomp.test"},
+        {ReplyKind::Mail, 1, "vekmail -f/news/comp/test/42 -ujdoe -p7 -x6 -scomp.test -v"},
+        {ReplyKind::Post, 1, "vekpost -ujdoe -p7 -x6 -scomp.test -v"},
+        {ReplyKind::Followup, 1, "vekpost -f/news/comp/test/42 -ujdoe -p7 -x6 -scomp.test -v"},
+    };
+    for (const Case& c : cases) {
+        Sys.ShowAllHeaders = c.all_headers;
+        EXPECT_EQ(reply_command_line(c.kind), c.expected);
+    }
+}
+
+TEST_F(DialogTest, ReplyCommandLineKeepsEveryWord) {
+    // A directory or user ID with a blank stays one word; a long line is never cut.
+    User.CurrentDir = "/srv/my news/comp/test";
+    User.UserId = "Joe Doe";
+    EXPECT_EQ(reply_command_line(ReplyKind::Followup),
+              "vekpost -f\"/srv/my news/comp/test/42\" -u\"Joe Doe\" -p7 -x4 -scomp.test");
+
+    const std::string deep = "/news/" + std::string(300, 'd');
+    User.CurrentDir = deep;
+    User.UserId = "jdoe";
+    Sys.ShowAllHeaders = 1;
+    EXPECT_EQ(reply_command_line(ReplyKind::Mail),
+              "vekmail -f" + deep + "/42 -ujdoe -p7 -x4 -scomp.test -v");
+}
+
+TEST_F(DialogTest, GroupReadRights) {
+    struct Case {
+        const char* name;
+        bool maximus;
+        int16_t privilege;
+        uint32_t keys;
+        int read_priv;
+        uint32_t read_keys;
+        const char* group;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"no options", true, 0, 0, 0, 0, "comp.test", true},
+        {"privilege below", true, 4, 0, 5, 0, "comp.test", false},
+        {"privilege equal", true, 5, 0, 5, 0, "comp.test", true},
+        {"read privilege 0 sets no requirement", true, -2, 0, 0, 0, "comp.test", true},
+        {"twit below 0 limit", true, -2, 0, 1, 0, "comp.test", false},
+        {"keys share no bit", true, 10, 0x2, 0, 0x5, "comp.test", false},
+        {"keys share a bit", true, 10, 0x6, 0, 0x5, "comp.test", true},
+        {"no Maximus record", false, 0, 0, 10, 0x5, "comp.test", true},
+        {"group not in table", true, 0, 0, 10, 0x5, "other.group", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Groups.Entries[1] = group("comp.test", c.read_priv, c.read_keys);
+        User.NewsGroup = c.group;
+        User.LastUser.reset();
+        if (c.maximus)
+            User.LastUser = maximus_record(c.privilege, c.keys);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(group_read_allowed(), c.allowed);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.empty(), c.allowed) << out;
+    }
+}
+
+TEST_F(DialogTest, UnreadableGroupIsBuiltEmpty) {
+    char pattern[] = "/tmp/vekdialogXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    for (const char* name : {"1", "2"})
+        std::ofstream(dir + "/" + name) << "Subject: secret\n\nbody\n";
+    User.CurrentDir = dir;
+    User.LastUser = maximus_record(2, 0);
+    Groups.Entries[1] = group("comp.test", 5);
+    set_log_level(5);
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    MessageList* list = create_message_list();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string log = testing::internal::GetCapturedStderr();
+
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count, 0);
+    ASSERT_EQ(list->number.size(), 2u);
+    EXPECT_EQ(list->number[0], 0u);
+    EXPECT_EQ(list->subject.size(), 2u);
+    EXPECT_EQ(out, "\r\n\x1b[1;40;31mYou have insufficient privilege\x1b[0;40;36m");
+    EXPECT_NE(log.find("05 "), std::string::npos) << log;
+    EXPECT_NE(log.find("User not allowed to read comp.test"), std::string::npos) << log;
+    free_message_list(list);
+
+    // With the privilege the same group lists its articles.
+    User.LastUser = maximus_record(5, 0);
+    testing::internal::CaptureStdout();
+    list = create_message_list();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(list->count, 2);
+    free_message_list(list);
+    fs::remove_all(dir);
+}
+
+TEST_F(DialogTest, NextGroupOfTheTable) {
+    struct Case {
+        std::optional<std::string> from;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"alt.one", "comp.test"},     {"comp.test", "misc.last"},
+        {"misc.last", "alt.one"}, // the last wraps to the first
+        {"not.there", "alt.one"}, // a group not in the table goes to the first
+        {"Comp.test", "alt.one"}, // names are compared exactly
+        {std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(next_group(c.from), c.expected) << c.from.value_or("(none)");
+
+    Groups.Entries.clear();
+    EXPECT_EQ(next_group(std::string("comp.test")), std::string());
+}
+
+} // namespace
