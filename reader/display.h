@@ -1,20 +1,11 @@
 // Showing one article: the header with the dull lines hidden, then the body page by page.
 #pragma once
 
+#include "common/colours.h"
+
 #include <cstdio>
 
 struct MessageList;
-
-// Screen colours of the reader (ANSI, black background), 10 bytes each.
-namespace colour {
-inline constexpr const char* Cyan = "\x1b[0;40;36m";
-inline constexpr const char* BrightCyan = "\x1b[1;40;36m";
-inline constexpr const char* BrightGreen = "\x1b[1;40;32m";
-inline constexpr const char* BrightYellow = "\x1b[1;40;33m";
-inline constexpr const char* BrightRed = "\x1b[1;40;31m";
-inline constexpr const char* Green = "\x1b[0;40;32m";
-inline constexpr const char* White = "\x1b[0;40;37m";
-} // namespace colour
 
 // The caller's screen size as the pager uses it: a Cols or Rows below 1 (a hand-edited
 // settings file) counts as 80 columns and 24 rows.

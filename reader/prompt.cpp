@@ -18,10 +18,6 @@
 #include <string>
 #include <vector>
 
-// Start-up sets the limit from the command line; until it defines its own, this one (no
-// limit) stands in.
-__attribute__((weak)) std::time_t TimeLimitEnd = 0;
-
 int PromptLength = 0;
 int WarningsGiven = 0;
 

@@ -489,7 +489,7 @@ int more_prompt(std::FILE*& file) {
     if (!Paging)
         return HelpContinue;
     flush_output();
-    put_printf("\r%s More [Ynq=]? %s ", "\x1b[0;47;34m", colour::Cyan);
+    put_printf("\r%s More [Ynq=]? %s ", colour::BlueOnWhite, colour::Cyan);
     int key = get_key(0);
     put("\r", 1);
     help_code(HelpClearEol);
