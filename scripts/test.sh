@@ -18,6 +18,7 @@ command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
 dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
+command -v groff >/dev/null 2>&1 || missing+=(groff-base) # renders the manual pages in their tests
 if ((${#missing[@]} > 0)); then
     echo "== installing: ${missing[*]}"
     as_root=()
@@ -50,5 +51,10 @@ run_suite "$SANITIZE_DIR" -DVEK_SANITIZE=ON
 
 # ---- further checks ----
 # Later steps (manual page lint, interoperability test, ...) run here, after both suites.
+
+# Interop with a real news server (INN on loopback, both ways). It installs inn2 when it
+# can and prints a SKIP line when it cannot; it leaves no server running.
+echo "== interop with INN"
+bash tests/interop/inn.sh "$BUILD_DIR"
 
 echo "== all tests passed"

@@ -113,6 +113,16 @@ def prompt(door, group):
     return door.expect(re.escape(group) + r" (\d+)> ")
 
 
+def go_to(door, group):
+    """Waits for the first prompt, then chooses `group` with j (whatever group the caller's
+    last run ended in)."""
+    door.expect(r"[a-z][a-z0-9.]* -?\d+> ")
+    door.send("j")
+    door.expect(r"Group name: ")
+    door.send(group + "\r")
+    return prompt(door, group)
+
+
 def scenario_read(door, args):
     group, other = args["group"], args["other"]
     m = prompt(door, group)
@@ -162,7 +172,7 @@ def scenario_read(door, args):
 
 def scenario_post(door, args):
     group = args["group"]
-    prompt(door, group)
+    go_to(door, group)
     # p: a new article through vekpost (the wrapper on PATH points it at the outgoing tree).
     door.send("p")
     door.expect(r"Subject: ")
@@ -190,7 +200,7 @@ def scenario_post(door, args):
 
 def scenario_check_posted(door, args):
     group = args["group"]
-    prompt(door, group)
+    go_to(door, group)
     door.send("1\r")
     prompt(door, group)
     door.send("l")
