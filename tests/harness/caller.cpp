@@ -96,6 +96,11 @@ void Line::hang_up() {
     fd_ = -1;
 }
 
+void Line::stop_sending() {
+    if (fd_ >= 0)
+        ::shutdown(fd_, SHUT_WR);
+}
+
 RunResult Line::finish() {
     RunResult result = child_.finish();
     // The program has ended: take in what it sent last, without waiting for a descendant
@@ -115,21 +120,35 @@ void Line::signal(int sig) {
 
 RemoteCaller::RemoteCaller(const Installation& installation, const std::string& program,
                            std::vector<std::string> args, const Environment& overrides,
-                           const std::string& input) {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-        throw std::runtime_error("socketpair");
-    fd_ = pair[0];
+                           const std::string& input, LineType type) {
+    int program_end = -1;
+    if (type == LineType::Socket) {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            throw std::runtime_error("socketpair");
+        fd_ = pair[0];
+        program_end = pair[1];
+    } else {
+        if (::openpty(&fd_, &program_end, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty");
+        ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+        ::fcntl(program_end, F_SETFD, FD_CLOEXEC);
+        // A caller's terminal program passes bytes through unchanged.
+        struct termios t;
+        ::tcgetattr(program_end, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(program_end, TCSANOW, &t);
+    }
     args.push_back("-p" + std::to_string(CallerPortFd));
     RunOptions options;
     options.args = std::move(args);
     options.env = installation.environment(overrides);
     options.input = input;
-    options.inherit = {{pair[1], CallerPortFd}};
+    options.inherit = {{program_end, CallerPortFd}};
     options.timeout_seconds = 20;
     child_ = start_program(program, options);
     // Only the program holds the other end now: its end closes when it ends.
-    ::close(pair[1]);
+    ::close(program_end);
 }
 
 ConsoleCaller::ConsoleCaller(const Installation& installation, const std::string& program,

@@ -29,6 +29,9 @@ class Line {
     const std::string& received() const { return received_; }
     // Closes the caller's end: the caller hangs up.
     void hang_up();
+    // The caller stops sending but still sees what arrives (a half-closed socket): on a
+    // socket line this is a hang-up too.
+    void stop_sending();
     // Waits for the program (killing it after its timeout) and returns its results; what
     // was still on its way to the caller is read into received().
     RunResult finish();
@@ -48,14 +51,17 @@ class Line {
 // The descriptor number of the line in the program.
 constexpr int CallerPortFd = 7;
 
-// A remote caller on a socket pair; the program is started with "-p7" after `args` and the
-// installation's environment (with overrides). Its standard output (the local screen) and
-// standard error are captured; standard input gets `input`.
+enum class LineType { Socket, PseudoTerminal };
+
+// A remote caller on a socket pair (or on a pseudo-terminal, the program holding its slave
+// side); the program is started with "-p7" after `args` and the installation's environment
+// (with overrides). Its standard output (the local screen) and standard error are captured;
+// standard input gets `input`.
 class RemoteCaller : public Line {
   public:
     RemoteCaller(const Installation& installation, const std::string& program,
                  std::vector<std::string> args, const Environment& overrides = {},
-                 const std::string& input = "");
+                 const std::string& input = "", LineType type = LineType::Socket);
 };
 
 // A console on a pseudo-terminal: the program's standard input and output are the terminal,
