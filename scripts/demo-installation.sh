@@ -1,0 +1,460 @@
+#!/usr/bin/env bash
+# Writes a demo installation of the news door into a folder (anew):
+#
+#   scripts/demo-installation.sh <folder> [user-ID]
+#
+#   <folder>/vek       VEKDIR: Vek.Ctl, the newsgroup list, the help files, the log
+#   <folder>/news      the news tree: a dozen groups, a few of them with hundreds of articles
+#   <folder>/users     the demo caller's settings (User.Vek) and joined groups (Join.Vek)
+#   <folder>/max       the board's last-user record of node 0
+#   <folder>/spool     where posted articles are queued
+#
+# Everything is generated here as text; the help files get their control codes from printf.
+set -euo pipefail
+
+DEMO=${1:?usage: demo-installation.sh <folder> [user-ID]}
+DEMO_USER=${2:-sysop}
+case "$DEMO" in
+/*) ;;
+*) DEMO="$PWD/$DEMO" ;;
+esac
+
+NEWS=$DEMO/news
+HELP=$DEMO/vek/help
+
+# ---- articles ------------------------------------------------------------------------------
+
+# One article file from its parts; the body comes on standard input.
+#   article <group> <number> <subject> <from> [references]
+article() {
+    local group=$1 number=$2 subject=$3 from=$4 refs=${5:-}
+    local dir="$NEWS/${group//.//}"
+    mkdir -p "$dir"
+    {
+        printf 'Path: demo!news.example.net!not-for-mail\n'
+        printf 'From: %s\n' "$from"
+        printf 'Newsgroups: %s\n' "$group"
+        printf 'Subject: %s\n' "$subject"
+        printf 'Message-ID: <%s.%s@demo.example.org>\n' "$number" "$group"
+        [ -n "$refs" ] && printf 'References: %s\n' "$refs"
+        printf 'Date: Tue, %02d Dec 2026 %02d:%02d:00 GMT\n' $((1 + number % 28)) $((number % 24)) $((number * 7 % 60))
+        printf 'Organization: The Demo Board\n'
+        printf 'X-Newsreader: demo generator\n'
+        printf 'Lines: 5\n'
+        printf '\n'
+        cat
+    } >"$dir/$number"
+}
+
+# Many articles at once: threads of a root article and replies that quote the article
+# before them. Authors come in the three From forms.
+#   generate <group> <count> <topic>...
+generate() {
+    local group=$1 count=$2
+    shift 2
+    local dir="$NEWS/${group//.//}"
+    mkdir -p "$dir"
+    printf '%s\n' "$@" | awk -v dir="$dir" -v group="$group" -v count="$count" '
+    BEGIN { srand(42) }
+    { topic[n++] = $0 }
+    END {
+        split("Ada Lovelace|Alan Turing|Grace Hopper|Ken Thompson|Dennis Ritchie|Barbara Liskov|Edsger Dijkstra|Frances Allen|Niklaus Wirth|Margaret Hamilton|Linus Torvalds|Radia Perlman", names, "|")
+        split("It works for me after a reboot, but I am not sure why.|Have you checked the log file? The answer is usually in there.|I had the same problem last week and fixed it by reinstalling.|That is documented in the manual, chapter four, if I remember right.|Could you post the exact error message? It helps a lot.|This has been discussed before; search the archives for the old thread.|The newer version fixes it. The changelog mentions it on page two.|Try it with a smaller example first, then grow it step by step.|I would not do that on a production system without a backup.|Thanks, that solved it. I owe you a coffee.|My experience is the opposite, so it may depend on the hardware.|The real question is what you want to achieve in the end.", lines, "|")
+        split("| - any ideas?|: a summary| (solved)| - second try| [long]", suffix, "|")
+        threadlen = 6
+        for (i = 1; i <= count; i++) {
+            t = int((i - 1) / threadlen); k = (i - 1) % threadlen
+            root = i - k
+            a = 1 + (i * 7) % 12
+            split(names[a], nm, " ")
+            user = tolower(substr(nm[1], 1, 1) nm[2])
+            host = (a % 2) ? "example.com" : "board.example.org"
+            form = i % 3
+            if (form == 0) from = user "@" host
+            else if (form == 1) from = user "@" host " (" names[a] ")"
+            else from = names[a] " <" user "@" host ">"
+            subj = topic[t % n]
+            round = int(t / n) % 6
+            if (round > 0) subj = subj suffix[round + 1]
+            if (k > 0) subj = "Re: " subj
+            file = dir "/" i
+            printf "Path: demo!news.example.net!not-for-mail\n" > file
+            printf "From: %s\n", from > file
+            printf "Newsgroups: %s\n", group > file
+            printf "Subject: %s\n", subj > file
+            printf "Message-ID: <%d.%s@demo.example.org>\n", i, group > file
+            if (k > 0) printf "References: <%d.%s@demo.example.org>\n", i - 1, group > file
+            printf "Date: Mon, %02d Nov 2026 %02d:%02d:00 GMT\n", 1 + t % 28, i % 24, (i * 13) % 60 > file
+            printf "X-Newsreader: demo generator\n" > file
+            printf "\n" > file
+            if (k > 0) {
+                printf "In article <%d.%s@demo.example.org>, %s wrote:\n", i - 1, group, prevname > file
+                printf "> %s\n> %s\n>\n", prev1, prev2 > file
+                if (k > 1) printf ">> %s\n", prev0 > file
+                printf "\n" > file
+            }
+            b1 = lines[1 + (i * 5) % 12]; b2 = lines[1 + (i * 11 + 3) % 12]
+            printf "%s\n%s\n", b1, b2 > file
+            if (i % 17 == 0) {
+                long = ""
+                for (w = 0; w < 24; w++) long = long "and this line goes on without a break "
+                printf "\nA long line, as some newsreaders send them: %s- the end.\n", long > file
+            }
+            if (i % 5 == 0) {
+                printf "\n" > file
+                for (p = 1; p <= 30; p++)
+                    printf "%2d. %s\n", p, lines[1 + (i + p) % 12] > file
+            }
+            printf "\n-- \n%s\n", names[a] > file
+            close(file)
+            prev0 = prev1; prev1 = b1; prev2 = b2; prevname = names[a]
+        }
+    }'
+}
+
+write_articles() {
+    article local.general 1 "Welcome to the demo board" "sysop@demo.example.org (Sys Op)" <<'EOF'
+Welcome! This board carries a dozen newsgroups for you to try the reader on.
+
+Press Enter to read the next article, b to go back, l to list the subjects
+from here, and ? for help. Groups: + and - move between the groups you have
+joined, j lets you choose one by name, x marks a group read and moves on.
+
+Have fun,
+  the sysop
+EOF
+    article local.general 2 "Re: Welcome to the demo board" "Jane Doe <jane@example.com>" "<1.local.general@demo.example.org>" <<'EOF'
+Sys Op <sysop@demo.example.org> wrote:
+> Welcome! This board carries a dozen newsgroups for you to try the reader on.
+
+Thanks! Found the subject listing already. Is there a way to search?
+EOF
+    article local.general 3 "Re: Welcome to the demo board" "sysop@demo.example.org" "<2.local.general@demo.example.org>" <<'EOF'
+Jane Doe <jane@example.com> wrote:
+> Sys Op wrote:
+>> Welcome! This board carries a dozen newsgroups for you to try the reader on.
+>
+> Thanks! Found the subject listing already. Is there a way to search?
+
+Yes: press # on an article. It offers a pattern made from the subject;
+Enter takes it, and from then on Enter, b and l only stop at articles whose
+subject matches. # and # again clears the pattern.
+
+Try "From: *jane*" to see everything Jane wrote.
+EOF
+    article local.general 4 "A subject line that goes on and on, much longer than any screen could ever hope to show on one line" "Long Winded <long@example.com>" <<'EOF'
+The subject listing (l) cuts lines like this one at seventy characters.
+
+Long body lines are not cut: this one is written as one single line of text, going on far beyond the eighty columns of a usual terminal, so that you can see how the reader wraps it and counts it as two screen lines when it decides where to pause the page.
+EOF
+    article local.general 5 "Quoting styles" "quoter@example.com (Q. Uoter)" <<'EOF'
+Lines that quote someone are shown in green when a ">" comes within their
+first five characters:
+> a plain quote
+>> a quote of a quote
+  > an indented quote
+jd> initials before the sign
+But a line like <this> one, with "<" first, stays white.
+EOF
+    for n in 6 7 8 9 10; do
+        article local.general $n "Board news, week $((n - 5))" "sysop@demo.example.org (Sys Op)" <<EOF
+Week $((n - 5)) on the board: new groups were added, the spool was cleaned up,
+and the reader got a faster subject listing.
+EOF
+    done
+
+    article local.sysop 1 "Rules of this board" "sysop@demo.example.org (Sys Op)" <<'EOF'
+This group is moderated: you can answer the sysop by mail (m), but you cannot
+post here (p and r are refused).
+EOF
+    article local.sysop 2 "Maintenance on Sunday" "Sys Op <sysop@demo.example.org>" <<'EOF'
+The board will be down from 02:00 to 03:00 on Sunday for a disk upgrade.
+EOF
+
+    article rec.humor 1 "Why programmers confuse Halloween and Christmas" "joker@example.com (Joe Ker)" <<'EOF'
+Because Oct 31 == Dec 25.
+EOF
+    article rec.humor 2 "Spoiler: the punch line (ROT13, press * to read)" "Riddler <riddle@example.com>" <<EOF
+The question: what is the object-oriented way to become wealthy?
+
+$(printf '%s\n' "The answer: inheritance." "And the runner-up: getting a good class." | tr 'A-Za-z' 'N-ZA-Mn-za-m')
+EOF
+    article rec.humor 3 "Re: Spoiler: the punch line (ROT13, press * to read)" "joker@example.com" "<2.rec.humor@demo.example.org>" <<'EOF'
+Riddler <riddle@example.com> wrote:
+> The question: what is the object-oriented way to become wealthy?
+
+Groan. Press * and read it yourself, everyone.
+EOF
+    for n in $(seq 4 40); do
+        article rec.humor "$n" "Joke number $n" "Joe Ker <joker@example.com>" <<EOF
+Joke $n: there are 10 kinds of people: those who read binary and those who don't.
+EOF
+    done
+
+    generate comp.os.linux.misc 320 \
+        "Kernel panic after upgrade" "Which file system for a news spool?" \
+        "Serial port stops after an hour" "Problems with the new serial driver" \
+        "How do I set up a modem on ttyS1?" "Backups to tape: still worth it?" \
+        "A very long subject line about a problem with the terminal settings that lose their raw mode after a suspend and resume" \
+        "cron job runs twice" "Best editor for a slow terminal line" "Swap on a small disk"
+    generate comp.lang.c 260 \
+        "Why does gets() exist at all?" "Pointer to array vs array of pointers" \
+        "Undefined behaviour in i = i++" "Portable way to read a line of any length" \
+        "malloc returns NULL on a 64 KB machine" "Style: where do the braces go?" \
+        "Is this valid C89? (a long question about declarations after statements in the middle of a block)"
+    generate sci.space 200 \
+        "Launch schedule for next month" "Reusable boosters: the numbers" \
+        "Amateur radio contact with the station" "Why is the sky dark at night?"
+    generate comp.os.os2.misc 120 \
+        "Door programs under OS/2" "Problems with the new serial driver" \
+        "Desktop crashes on start" "Which BBS software do you run?"
+    generate rec.arts.books 30 "Favourite science fiction of the year" "Books about the history of computing"
+    generate misc.forsale 15 "FS: 14.4k modem, boxed" "WTB: old terminal"
+    generate alt.test 8 "test" "test, please ignore"
+
+    article news.announce.newusers 1 "Welcome to Usenet" "Usenet Volunteers <newusers@example.org>" <<'EOF'
+Usenet is a world-wide bulletin board. Read a group for a while before you
+post to it, keep your signature short, and quote only what you answer.
+EOF
+
+    # An empty group: the reader says so and moves on with Enter.
+    mkdir -p "$NEWS/junk"
+}
+
+# ---- help files ----------------------------------------------------------------------------
+
+# Control codes of the help viewer.
+cls() { printf '\x0c'; }                      # clear the screen
+col() { printf "\\x16\\x01\\x$1"; }           # colour attribute (PC colours, hex)
+blink() { printf '\x16\x02'; }                # blink until the next code
+repeat() { printf "\\x19%s\\x$(printf %02x "$2")" "$1"; } # a character n times
+page_check() { printf '\x04'; }               # pause here when the page is nearly full
+menu() { printf '\x0fR%s ' "$1"; }            # ask until one of the letters is typed
+when() { printf '\x0fU%s' "$1"; }             # the rest of the line only after that answer
+chain() { printf '\x0fS%s ' "$1"; }           # go on with another file at once
+command() { printf '\x0fC%s\n' "$1"; }        # run a command
+wait_enter() { printf '\x01'; }               # "Press ENTER to continue"
+
+title() {
+    cls
+    col 1e
+    printf '  %-60s' "$1"
+    col 07
+    printf '\n'
+    col 03
+    repeat - 62
+    printf '\n'
+}
+
+key_line() {
+    col 0e
+    printf '  %-12s' "$1"
+    col 0b
+    printf '%s\n' "$2"
+}
+
+write_help() {
+    mkdir -p "$HELP"
+    {
+        title "VEK news reader - commands"
+        key_line "Enter n" "next article (after the last one: the next joined group)"
+        key_line "b  a" "previous article, this article again"
+        key_line "1 to 9" "go to an article by its number"
+        key_line "l" "list the subjects from here (f / s: From / Subject lines)"
+        key_line "#  @" "search pattern from this subject; swap mark and position"
+        key_line "=  *" "read on without pauses; decode a ROT13 article once"
+        key_line "v" "show all header lines, on and off"
+        key_line "x  +  -" "group read and on; next / previous joined group"
+        key_line "g  j  u" "next group of the board; choose and join; leave this group"
+        key_line "c" "your settings: screen size, prompt and more"
+        key_line "p  r  m" "post, follow up, answer the author by mail"
+        key_line "q" "quit"
+        col 03
+        repeat - 62
+        printf '\n'
+        col 0a
+        printf '  The board'\''s clock:\n'
+        command 'date "+  %H:%M on %A, %d %B %Y"'
+        page_check
+        col 0f
+        printf '  Show the keys of a page pause as well? '
+        col 0e
+        printf '[Y/n] '
+        col 07
+        menu 'YN|'
+        printf '\n'
+        when 'Y'
+        printf '  At a pause: Enter or space for more, a digit for an article number.\n'
+        when '|'
+        printf '  At a pause: Enter or space for more, a digit for an article number.\n'
+        col 0d
+        printf '  Press '
+        col 0f
+        blink
+        printf '?'
+        col 0d
+        printf ' again at the next prompt for more help.\n'
+        col 07
+    } >"$HELP/VEK.BBS"
+
+    {
+        title "VEK news reader - more help"
+        col 0b
+        printf 'Search patterns (#) select the articles you move to and list:\n'
+        col 0a
+        printf '  Subject: *linux*    '
+        col 07
+        printf 'articles whose subject contains "linux"\n'
+        col 0a
+        printf '  From: *smith*       '
+        col 07
+        printf 'articles written by someone called Smith\n'
+        col 0a
+        printf '  *                   '
+        col 07
+        printf 'every article again (so does # at the pattern prompt)\n'
+        printf '\nA pattern is matched against whole header lines in any letter case:\n'
+        printf '"*" stands for any text and "?" for one character.\n\n'
+        col 0b
+        printf 'Your prompt (c, then P) may hold these codes:\n'
+        col 07
+        printf '  %%g group     %%n article      %%l / %%h lowest / highest\n'
+        printf '  %%r left      %%p percent      %%t minutes left\n'
+        printf '  %%e the escape character, for colours: %%e[1;33m is bright yellow\n\n'
+        col 0b
+        printf 'This help viewer itself understands codes of the board'\''s display files:\n'
+        col 07
+        for c in 1 2 3 4 5 6 7 9 a b c d e f; do
+            col "$c"
+            printf ' colour %s ' "$c"
+        done
+        col 07
+        printf '\n'
+        for n in 1 2 3 4 5 6 7 8; do
+            printf '  Line %d of a long page: the More prompt below lets you go on (Y),\n' "$n"
+            printf '          stop (Q), skip to the next file (N) or read on without pauses (=).\n'
+        done
+        col 0f
+        printf '\nRead about choosing groups as well? '
+        col 0e
+        printf '[y/N] '
+        col 07
+        menu 'YN|'
+        printf '\n'
+        when 'Y'
+        chain "$HELP/JOINING.BBS"
+        printf '\n'
+        col 03
+        repeat = 62
+        col 07
+        printf '\n'
+    } >"$HELP/VEKX.BBS"
+
+    {
+        title "Choosing a group"
+        col 0b
+        printf 'Type the name of a group and Enter to go to it and join it.\n\n'
+        key_line "comp.*" "lists the groups matching a pattern, with their numbers"
+        key_line "123" "goes to the group with that number in the last list"
+        key_line "list" "lists the groups you have joined"
+        key_line "exit" "leaves without changing the group (so does Enter alone)"
+        key_line "? help" "shows this help; asking again shows more"
+        col 07
+    } >"$HELP/JOINING.BBS"
+
+    {
+        title "Choosing a group - more"
+        col 07
+        printf 'Groups you choose are joined: + and - in the reader then visit them,\n'
+        printf 'and u in the reader leaves a group again.\n'
+        wait_enter
+    } >"$HELP/JOININGX.BBS"
+}
+
+# ---- control file, groups, the caller ------------------------------------------------------
+
+# The Maximus last-user record of node 0 (240 bytes): name, alias, privilege 10, no keys.
+write_last_user() {
+    local file=$1 name=$2 alias=$3
+    head -c 240 /dev/zero >"$file"
+    printf '%s' "$name" | dd of="$file" bs=1 seek=0 conv=notrunc status=none
+    printf '%s' "$alias" | dd of="$file" bs=1 seek=72 conv=notrunc status=none
+    printf '\012\000' | dd of="$file" bs=1 seek=140 conv=notrunc status=none
+}
+
+write_setup() {
+    mkdir -p "$DEMO/vek" "$DEMO/users/$DEMO_USER" "$DEMO/max" "$DEMO/spool"
+    cat >"$DEMO/vek/Vek.Ctl" <<CTL
+; Demo installation of the news door
+UserBase: $DEMO/users
+NewUsers: 1
+NewsBase: $NEWS
+NewsList: newsgroups
+ListFormat: VEK
+HelpDir: $HELP
+LogFile: $DEMO/vek/vek.log
+LogLevel: 5
+Domain: demo.example.org
+Organization: The Demo Board
+SiteName: demo
+MaxDir: $DEMO/max
+SpoolDir: $DEMO/spool
+CTL
+
+    cat >"$DEMO/vek/newsgroups" <<'GROUPS'
+# The groups of the demo board (VEK syntax).
+DEFAULT /keep=500
+alt.test /keep=50
+comp.lang.c
+comp.os.linux.misc
+comp.os.os2.misc
+junk /keep=50
+local.general
+local.sysop /mod
+misc.forsale
+news.announce.newusers /mod
+rec.arts.books
+rec.humor
+sci.space
+GROUPS
+
+    # New callers get these settings and joins.
+    cat >"$DEMO/vek/User.Def" <<'USER'
+Rows: 24
+Cols: 80
+Hotkeys: 1
+MoreAfterHeader: 0
+Prompt: %e[1;33m%g %e[0;36m(%l-%h) %e[1;37m%n%e[0;36m, %r left, %p%% [?=help]: 
+NewsGroup: local.general
+USER
+    printf 'local.general 0 \ncomp.os.linux.misc 0 \n' >"$DEMO/vek/Join.Def"
+
+    cat >"$DEMO/users/$DEMO_USER/User.Vek" <<'USER'
+; The demo caller's settings (c in the reader changes them)
+ShortName: sysop
+FullName: Sys Op
+Rows: 24
+Cols: 80
+Hotkeys: 1
+MoreAfterHeader: 0
+Prompt: %e[1;33m%g %e[0;36m(%l-%h) %e[1;37m%n%e[0;36m, %r left, %p%% [?=help]: 
+NewsGroup: local.general
+USER
+    cat >"$DEMO/users/$DEMO_USER/Join.Vek" <<'JOIN'
+local.general 0 
+comp.os.linux.misc 290 
+comp.lang.c 0 
+rec.humor 1 
+sci.space 150 
+junk 0 
+local.sysop 0 
+JOIN
+    write_last_user "$DEMO/max/lastus00.BBS" "Sys Op" "$DEMO_USER"
+}
+
+rm -rf "$DEMO"
+mkdir -p "$DEMO"
+write_setup
+write_help
+write_articles
+echo "Demo installation written to $DEMO"
