@@ -91,8 +91,9 @@ int read_console_byte(unsigned char* byte) {
             return 0;
         if (errno == EINTR)
             continue;
-        // A terminal whose other side has gone answers reads with EIO.
-        return errno == EIO ? 0 : -1;
+        // A terminal whose other side has gone answers reads with EIO, and a closed standard
+        // input with EBADF: no key can come from either.
+        return errno == EIO || errno == EBADF ? 0 : -1;
     }
 }
 

@@ -86,6 +86,8 @@ TEST_F(KeysTest, GetKeyEchoesPrintableKeysOnlyWhenAsked) {
 }
 
 TEST_F(KeysTest, UnpressedKeysComeBackLastInFirstOut) {
+    set_log_level(75);
+    ::testing::internal::CaptureStderr();
     for (int key = 1; key <= 17; ++key)
         unpress(key * 3);
     unpress(KeyHome);
@@ -93,6 +95,14 @@ TEST_F(KeysTest, UnpressedKeysComeBackLastInFirstOut) {
     EXPECT_EQ(get_key(0), KeyHome);
     for (int key = 17; key >= 1; --key)
         EXPECT_EQ(get_key(0), key * 3);
+    std::string log = ::testing::internal::GetCapturedStderr();
+    set_log_level(1);
+    EXPECT_NE(log.find("Unpressing \"33\" means there will be 17 keys unpressed\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Unpressing \"147\" means there will be 18 keys unpressed\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Returning unpressed key 327\n"), std::string::npos);
+    EXPECT_NE(log.find("Returning unpressed key 3\n"), std::string::npos);
     EXPECT_TRUE(!line_empty()); // the port was not read while keys were pushed back
     EXPECT_EQ(get_key(0), 'z');
     // A pushed-back printable key is echoed like a typed one.

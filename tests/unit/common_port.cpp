@@ -278,6 +278,12 @@ TEST_F(PortTest, LocalConsoleKeys) {
     }
 }
 
+TEST_F(PortTest, ClosedConsoleInputEndsRun) {
+    console_input("");
+    ::close(0);
+    EXPECT_THROW(get_local_char(), ProgramExit);
+}
+
 TEST_F(PortTest, LocalPutWritesScreenOnly) {
     console_input("");
     EXPECT_EQ(put("hi\n"), 3); // counted as given, before the CR is added
