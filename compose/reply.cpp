@@ -25,8 +25,7 @@ bool is_white(char c) {
 }
 
 bool ends_header(const std::string& line) {
-    return line.empty() || line[0] == '\n' || line.rfind("\r\n", 0) == 0 ||
-           is_message_separator(line);
+    return line[0] == '\n' || line.rfind("\r\n", 0) == 0 || is_message_separator(line);
 }
 
 // Adds a repeated header value behind the earlier one.
@@ -46,6 +45,8 @@ ArticleHeader read_article_header(std::FILE* in, bool answered) {
     ArticleHeader h;
     std::string line;
     while (read_text_line(in, line)) {
+        if (line.empty())
+            continue; // a line that begins with a NUL byte holds no word
         if (ends_header(line))
             break;
         // A line beginning with white space continues a folded header line: never a keyword.

@@ -281,7 +281,9 @@ std::string refused_group(const std::string& message_file) {
         if (group.Moderated)
             return word;
         if (User.LastUser) {
-            if (group.PostPriv > User.LastUser->privilege())
+            // A PostPriv of 0 is no requirement, as in the reader's own check: the table
+            // cannot tell "not set" from the lowest privilege of 0.
+            if (group.PostPriv != 0 && group.PostPriv > User.LastUser->privilege())
                 return word;
             if (group.PostKeys != 0 && (group.PostKeys & User.LastUser->keys()) == 0)
                 return word;

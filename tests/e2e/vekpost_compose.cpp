@@ -110,6 +110,7 @@ TEST_F(Poster, NewArticleIsStoredOnSave) {
     EXPECT_NE(run.screen.find("\r\n\x1b[1;40;36mPosting message...\x1b[0;40;36m"),
               std::string::npos);
     ASSERT_EQ(edits(), 1);
+    EXPECT_EQ(mode(1), "600"); // created exclusively, for the caller alone
     EXPECT_EQ(seen(1), "Newsgroups: local.test\n"
                        "Subject: My subject\n"
                        "From: sysop@example.org (Sys Op)\n"
@@ -117,6 +118,16 @@ TEST_F(Poster, NewArticleIsStoredOnSave) {
     std::string stored = harness::read_file(inst.group_dir("local.test") + "/1");
     EXPECT_NE(stored.find("Subject: My subject\n"), std::string::npos);
     EXPECT_TRUE(message_files().empty());
+}
+
+TEST_F(Poster, WithoutLogFileNothingIsLogged) {
+    inst.remove_control("LogFile");
+    PostRun run = post({"-x12"}, "S\ra");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(edits(), 1);
+    EXPECT_TRUE(harness::list_files(inst.vekdir) ==
+                (std::vector<std::string>{"Groups", "Vek.Ctl", "help"}))
+        << harness::list_files(inst.vekdir).size();
 }
 
 TEST_F(Poster, MissingAnsweredFileEndsQuietly) {

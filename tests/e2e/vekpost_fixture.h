@@ -71,6 +71,7 @@ class Poster : public ::testing::Test {
             "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$rec/args.$n\"; done\n"
             "case \"$1\" in [0-9]*) f=\"$2\" ;; *) f=\"$1\" ;; esac\n"
             "[ -f \"$f\" ] && cp \"$f\" \"$rec/seen.$n\"\n"
+            "[ -f \"$f\" ] && stat -c %a \"$f\" > \"$rec/mode.$n\"\n"
             "[ -f \"$rec/step.$n\" ] && . \"$rec/step.$n\"\n"
             "exit 0\n";
         harness::write_file(editor(), script);
@@ -99,6 +100,10 @@ class Poster : public ::testing::Test {
     }
     // The message file as the n-th editor call found it.
     std::string seen(int n) const { return harness::read_file(rec + "/seen." + std::to_string(n)); }
+    // The message file's permission bits (octal) as the n-th editor call found them.
+    std::string mode(int n) const {
+        return harness::split_lines(harness::read_file(rec + "/mode." + std::to_string(n))).at(0);
+    }
     std::vector<std::string> args(int n) const {
         return harness::split_lines(harness::read_file(rec + "/args." + std::to_string(n)));
     }

@@ -377,4 +377,10 @@ TEST_F(PostTest, RefusedGroups) {
     EXPECT_EQ(refused("comp.a,priv.g"), "priv.g");
     EXPECT_EQ(refused("keys.g"), "keys.g");
     EXPECT_EQ(refused("open.g comp.a unknown.g"), "");
+
+    max.raw[140] = 0xfe; // privilege Twit, -2: a group without a post privilege takes it
+    max.raw[141] = 0xff;
+    User.LastUser = max;
+    EXPECT_EQ(refused("comp.a"), "");
+    EXPECT_EQ(refused("open.g"), "open.g");
 }
