@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 GroupTable Groups;
@@ -42,8 +43,8 @@ bool is_word_separator(char c) {
 }
 
 // Splits the line into words at blanks, tabs, newlines and carriage returns.
-std::vector<std::string_view> split_words(std::string_view line) {
-    std::vector<std::string_view> words;
+void split_words(std::string_view line, std::vector<std::string_view>& words) {
+    words.clear();
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && is_word_separator(line[i]))
@@ -54,7 +55,6 @@ std::vector<std::string_view> split_words(std::string_view line) {
         if (i > start)
             words.push_back(line.substr(start, i - start));
     }
-    return words;
 }
 
 bool has_prefix_nocase(std::string_view word, std::string_view prefix) {
@@ -87,9 +87,12 @@ template <typename Target> void apply_option(std::string_view word, Target& targ
         target.PostPriv = parse_privilege(value("/ppriv=").c_str());
 }
 
+// The words of the line being read; kept between lines to save allocations.
+std::vector<std::string_view> words;
+
 void parse_list_line(std::string_view line) {
     if (line.substr(0, 7) == "DEFAULT") {
-        auto words = split_words(line);
+        split_words(line, words);
         for (size_t i = 1; i < words.size(); ++i)
             apply_option(words[i], GroupDefaults);
         return;
@@ -97,7 +100,7 @@ void parse_list_line(std::string_view line) {
     if (line.empty() || line[0] < 'a' || line[0] > 'z')
         return;
 
-    auto words = split_words(line);
+    split_words(line, words);
     GroupEntry& entry = Groups.Entries.emplace_back();
     entry.Name = std::string(words[0]);
     entry.Keep = GroupDefaults.Keep;
@@ -131,6 +134,207 @@ std::vector<std::string> list_file_names(const std::string& list) {
     return names;
 }
 
+// Sort keys: a name, its entry, and eight bytes of the name from the depth being sorted,
+// big-endian, zero-padded past the end. Names hold no zero bytes, so comparing these
+// integers orders the names by those eight bytes, shorter names first.
+struct SortKey {
+    uint64_t chunk;
+    std::string_view name;
+    uint32_t index;
+};
+
+uint64_t name_chunk(std::string_view name, size_t depth) {
+    uint64_t chunk = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        unsigned char c = depth + i < name.size() ? static_cast<unsigned char>(name[depth + i]) : 0;
+        chunk = (chunk << 8) | c;
+    }
+    return chunk;
+}
+
+// Whole-name order from the given depth on (the bytes before it are equal), then the order
+// read.
+bool key_before(const SortKey& a, const SortKey& b, size_t depth) {
+    if (a.chunk != b.chunk)
+        return a.chunk < b.chunk;
+    if ((a.chunk & 0xFF) != 0) {
+        int order = a.name.substr(depth).compare(b.name.substr(depth));
+        if (order != 0)
+            return order < 0;
+    }
+    return a.index < b.index;
+}
+
+// Multikey quicksort, eight bytes at a time: the keys are split into those below, equal to
+// and above a pivot chunk, and the equal ones go on with the next eight bytes. Group names
+// share long prefixes, which a plain comparison sort compares again and again.
+void sort_keys(SortKey* keys, size_t n, size_t depth, int levels) {
+    while (n > 1) {
+        if (n <= 16 || levels == 0) {
+            std::sort(keys, keys + n, [depth](const SortKey& a, const SortKey& b) {
+                return key_before(a, b, depth);
+            });
+            return;
+        }
+        uint64_t x = keys[0].chunk, y = keys[n / 2].chunk, z = keys[n - 1].chunk;
+        uint64_t pivot = std::max(std::min(x, y), std::min(std::max(x, y), z));
+        size_t lt = 0, i = 0, gt = n;
+        while (i < gt) {
+            if (keys[i].chunk < pivot)
+                std::swap(keys[lt++], keys[i++]);
+            else if (keys[i].chunk > pivot)
+                std::swap(keys[i], keys[--gt]);
+            else
+                ++i;
+        }
+        sort_keys(keys, lt, depth, levels - 1);
+        sort_keys(keys + gt, n - gt, depth, levels - 1);
+        keys += lt;
+        n = gt - lt;
+        if ((pivot & 0xFF) == 0) {
+            // The names ended within these bytes: all equal, kept in the order read.
+            std::sort(keys, keys + n,
+                      [](const SortKey& a, const SortKey& b) { return a.index < b.index; });
+            return;
+        }
+        depth += 8;
+        for (size_t k = 0; k < n; ++k)
+            keys[k].chunk = name_chunk(keys[k].name, depth);
+    }
+}
+
+// Sorts the entries by name in byte order, equal names in the order read. The names are
+// sorted as small keys and the entries moved once, which is much faster than sorting the
+// entries themselves.
+void sort_by_name(std::vector<GroupEntry>& entries) {
+    std::vector<SortKey> keys;
+    keys.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        keys.push_back(
+            SortKey{name_chunk(entries[i].Name, 0), entries[i].Name, static_cast<uint32_t>(i)});
+    // Past this many nested partitions (only with names built to defeat the pivot choice)
+    // the rest is sorted by plain comparison.
+    sort_keys(keys.data(), keys.size(), 0, 200);
+    // Put every entry in its place by following the cycles of the permutation.
+    std::vector<uint32_t> source(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        source[i] = keys[i].index;
+    for (size_t start = 0; start < source.size(); ++start) {
+        if (source[start] == start)
+            continue;
+        GroupEntry held = std::move(entries[start]);
+        size_t at = start;
+        while (source[at] != start) {
+            size_t from = source[at];
+            entries[at] = std::move(entries[from]);
+            source[at] = static_cast<uint32_t>(at);
+            at = from;
+        }
+        entries[at] = std::move(held);
+        source[at] = static_cast<uint32_t>(at);
+    }
+}
+
+// The binary search over the sorted table, with its traces when traced is true.
+int binary_search(const std::string& name, bool traced) {
+    const std::vector<GroupEntry>& entries = Groups.Entries;
+    long low = 0;
+    long high = static_cast<long>(entries.size()) - 1;
+    long last = -1;
+    int found = -1;
+    while (low <= high) {
+        long mid = low + (high - low) / 2;
+        if (traced) {
+            log_message(121, "low %ld, mid %ld, high %ld", low, mid, high);
+            log_message(124, "low %s, mid %s, high %s", entries[low].Name.c_str(),
+                        entries[mid].Name.c_str(), entries[high].Name.c_str());
+        }
+        last = mid;
+        // std::string compares as unsigned bytes.
+        int order = name.compare(entries[mid].Name);
+        if (order == 0) {
+            found = static_cast<int>(mid);
+            break;
+        }
+        if (order < 0)
+            high = mid - 1;
+        else
+            low = mid + 1;
+    }
+    if (traced && last >= 0)
+        log_message(14, "Search ended at %s", entries[last].Name.c_str());
+    return found;
+}
+
+// A hash index over the names of the sorted table, built once the table is loaded. For
+// each name it holds the index that the binary search finds (which matters only when a
+// name occurs twice). A hit is checked against the table, so an index that no longer
+// matches the table never gives a wrong answer.
+class GroupNameIndex {
+  public:
+    void build() {
+        const std::vector<GroupEntry>& entries = Groups.Entries;
+        size_t capacity = 16;
+        while (capacity < entries.size() * 2)
+            capacity *= 2;
+        slots_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const std::string& name = entries[i].Name;
+            bool repeated = (i > 0 && entries[i - 1].Name == name);
+            if (repeated)
+                continue; // the first of a run has taken the slot
+            bool has_twin = i + 1 < entries.size() && entries[i + 1].Name == name;
+            int index = has_twin ? binary_search(name, false) : static_cast<int>(i);
+            size_t hash = std::hash<std::string_view>{}(name);
+            size_t at = hash & mask_;
+            while (slots_[at].index != 0)
+                at = (at + 1) & mask_;
+            slots_[at] = Slot{static_cast<uint32_t>(hash), static_cast<uint32_t>(index) + 1};
+        }
+    }
+
+    int find(const std::string& name) const {
+        if (slots_.empty())
+            return -1;
+        const std::vector<GroupEntry>& entries = Groups.Entries;
+        size_t hash = std::hash<std::string_view>{}(name);
+        for (size_t at = hash & mask_; slots_[at].index != 0; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.hash != static_cast<uint32_t>(hash))
+                continue;
+            size_t index = slot.index - 1;
+            if (index < entries.size() && entries[index].Name == name)
+                return static_cast<int>(index);
+        }
+        return -1;
+    }
+
+  private:
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t index = 0; // index + 1; 0 marks a free slot
+    };
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+};
+
+GroupNameIndex NameIndex;
+
+// Makes room for one entry per line of the file before it is read, so that a long list
+// does not move the table again and again as it grows. Leaves the file at its start.
+void reserve_for_lines(std::FILE* f) {
+    size_t lines = 0;
+    char block[32768];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+        lines += static_cast<size_t>(std::count(block, block + n, '\n'));
+    std::rewind(f);
+    std::vector<GroupEntry>& entries = Groups.Entries;
+    if (entries.size() + lines + 1 > entries.capacity())
+        entries.reserve(entries.size() + lines + 1);
+}
+
 } // namespace
 
 void load_newsgroups(const std::string& file_name) {
@@ -139,6 +343,7 @@ void load_newsgroups(const std::string& file_name) {
     if (!f)
         return;
     log_message(11, "Loading newsgroups from %s", file_name.c_str());
+    reserve_for_lines(f.get());
     std::string line;
     bool continuing = false; // inside a line longer than one read
     while (read_text_line(f.get(), line)) {
@@ -158,10 +363,9 @@ void load_group_table() {
         for (const std::string& name : list_file_names(*Sys.NewsList))
             load_newsgroups(Sys.SystemDir + "/" + name);
     }
+    sort_by_name(Groups.Entries);
+    NameIndex.build();
     std::vector<GroupEntry>& entries = Groups.Entries;
-    entries.shrink_to_fit();
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const GroupEntry& a, const GroupEntry& b) { return a.Name < b.Name; });
     log_message(9, "Loaded %d groups into %p", static_cast<int>(entries.size()),
                 static_cast<void*>(entries.data()));
     if (get_log_level() > 25)
@@ -170,31 +374,14 @@ void load_group_table() {
 
 int find_group(const std::string& name) {
     log_message(11, "Searching for group \"%s\"", name.c_str());
-    const std::vector<GroupEntry>& entries = Groups.Entries;
-    long low = 0;
-    long high = static_cast<long>(entries.size()) - 1;
-    long last = -1;
-    int found = -1;
-    while (low <= high) {
-        long mid = low + (high - low) / 2;
-        log_message(121, "low %ld, mid %ld, high %ld", low, mid, high);
-        log_message(124, "low %s, mid %s, high %s", entries[low].Name.c_str(),
-                    entries[mid].Name.c_str(), entries[high].Name.c_str());
-        last = mid;
-        // std::string compares as unsigned bytes.
-        int order = name.compare(entries[mid].Name);
-        if (order == 0) {
-            found = static_cast<int>(mid);
-            break;
-        }
-        if (order < 0)
-            high = mid - 1;
-        else
-            low = mid + 1;
+    // Without the search traces in the log, a hit in the name index gives the same answer
+    // as the search below, much faster. Misses always go through the search.
+    if (get_log_level() < 14) {
+        int indexed = NameIndex.find(name);
+        if (indexed >= 0)
+            return indexed;
     }
-    if (last >= 0)
-        log_message(14, "Search ended at %s", entries[last].Name.c_str());
-    return found;
+    return binary_search(name, true);
 }
 
 int group_is_moderated(const std::string& name) {

@@ -173,6 +173,58 @@ TEST_F(GroupsTest, SortedInByteOrder) {
     EXPECT_EQ(find_group("A.y"), -1);
 }
 
+// Many names with long shared prefixes, lengths around every eight bytes, bytes above 127 and
+// repeated names: the table comes out in byte order, repeated names in the order read, and
+// every look-up agrees with the traced binary search.
+TEST_F(GroupsTest, LargeTableSortsAndFindsLikeTheBinarySearch) {
+    std::srand(11);
+    const char alphabet[] = "ab.\xe9";
+    std::vector<std::pair<std::string, int>> lines; // name, keep (the line number)
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "comp.";
+        int length = std::rand() % 26;
+        for (int k = 0; k < length; ++k)
+            name += alphabet[std::rand() % 4];
+        lines.emplace_back(name, i);
+        text += name + " /keep=" + std::to_string(i) + "\n";
+    }
+    write("active", text);
+    load("active");
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    ASSERT_EQ(Groups.Entries.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(Groups.Entries[i].Name, lines[i].first) << i;
+        ASSERT_EQ(Groups.Entries[i].Keep, lines[i].second) << i;
+    }
+    for (const auto& [name, keep] : lines) {
+        set_log_level(-1);
+        int fast = find_group(name);
+        set_log_level(14);
+        testing::internal::CaptureStderr();
+        int traced = find_group(name);
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(fast, traced) << name;
+        ASSERT_EQ(Groups.Entries[fast].Name, name);
+    }
+    set_log_level(-1);
+    EXPECT_EQ(find_group("comp.c"), -1);
+}
+
+// A table put together by hand after another was loaded is searched as it is.
+TEST_F(GroupsTest, FindGroupAfterTheTableWasReplaced) {
+    write("active", "comp.a\ncomp.b\ncomp.c\n");
+    load("active");
+    Groups = GroupTable{};
+    Groups.Loaded = true;
+    for (const char* name : {"comp.b", "comp.c", "comp.d"})
+        Groups.Entries.push_back(GroupEntry{name});
+    EXPECT_EQ(find_group("comp.a"), -1);
+    EXPECT_EQ(find_group("comp.b"), 0);
+    EXPECT_EQ(find_group("comp.d"), 2);
+}
+
 TEST_F(GroupsTest, FindGroupFindsEveryEntryOfEverySize) {
     for (int size = 0; size <= 9; ++size) {
         SCOPED_TRACE(size);
