@@ -22,6 +22,13 @@ const std::string UsageText =
 // The keys a caller would type to leave at once.
 const std::string Quit = "q";
 
+// The BBS names the caller in MUSER when no -u is given.
+RunResult vek(const Installation& inst, const std::vector<std::string>& args,
+              harness::Environment env = {}) {
+    env.emplace("MUSER", Installation::DefaultUser);
+    return inst.run("vek", args, Quit, env);
+}
+
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -30,7 +37,7 @@ bool contains(const std::string& text, const std::string& part) {
 
 TEST(VekStartup, NormalRunShowsTheVersionLogsAndEndsWithErrorlevelZero) {
     Installation inst;
-    RunResult r = inst.run("vek", {}, Quit);
+    RunResult r = vek(inst, {});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.substr(0, Banner.size()), Banner);
     // finish leaves the screen in white.
@@ -50,7 +57,7 @@ TEST(VekStartup, BadCommandLinesGiveTheUsageAndErrorlevelOne) {
         {"-P3"}, {"-Usysop"}, {"sysop"}, {"-p0", "u"}, {"-q"}, {"-x5", "-Z", "-V"}, {""},
     };
     for (const auto& args : cases) {
-        RunResult r = inst.run("vek", args, Quit);
+        RunResult r = vek(inst, args);
         std::string shown = args.empty() ? "" : args.front();
         EXPECT_EQ(r.status, 1) << shown;
         EXPECT_EQ(r.out, Banner + UsageText) << shown;
@@ -77,7 +84,7 @@ TEST(VekStartup, GoodOptionsRunNormally) {
         {"/p0", "/t60", "-d", "x", "-usysop"},
     };
     for (const auto& args : cases) {
-        RunResult r = inst.run("vek", args, Quit);
+        RunResult r = vek(inst, args);
         EXPECT_EQ(r.status, 0) << args.front() << "\n" << r.out << r.err;
         EXPECT_FALSE(contains(r.out, "USAGE")) << args.front();
     }
@@ -86,7 +93,7 @@ TEST(VekStartup, GoodOptionsRunNormally) {
 TEST(VekStartup, LogLevelOptionNeedsALogFile) {
     Installation inst;
     inst.set_control("LogLevel", "4");
-    RunResult r = inst.run("vek", {"-x3", "-x7"}, Quit);
+    RunResult r = vek(inst, {"-x3", "-x7"});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(contains(inst.read_log(), " Log level set to 7\n")) << inst.read_log();
 
@@ -94,7 +101,7 @@ TEST(VekStartup, LogLevelOptionNeedsALogFile) {
     // standard error at the initial level.
     Installation bare;
     bare.remove_control("LogFile");
-    r = bare.run("vek", {"-x1"}, Quit);
+    r = vek(bare, {"-x1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(harness::file_exists(bare.log_path()));
     EXPECT_FALSE(contains(r.err, "Log level set")) << r.err;
@@ -108,13 +115,13 @@ TEST(VekStartup, VersionOptionShowsTheBuildDateAfterEarlierOptions) {
         "Compiled on [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} at [0-9]{2}:[0-9]{2}:[0-9]{2}");
     for (const auto& args : {std::vector<std::string>{"-V"},
                              std::vector<std::string>{"-p0", "-x3", "-V", "-Z", "word"}}) {
-        RunResult r = inst.run("vek", args, Quit);
+        RunResult r = vek(inst, args);
         EXPECT_EQ(r.status, 0);
         ASSERT_TRUE(r.out.starts_with(Banner)) << r.out;
         EXPECT_TRUE(std::regex_match(r.out.substr(Banner.size()), build_date)) << r.out;
     }
     // A bad word before -V is still read.
-    RunResult r = inst.run("vek", {"-Z", "-V"}, Quit);
+    RunResult r = vek(inst, {"-Z", "-V"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, Banner + UsageText);
 }
@@ -122,7 +129,7 @@ TEST(VekStartup, VersionOptionShowsTheBuildDateAfterEarlierOptions) {
 TEST(VekStartup, MissingNewsBaseEndsWithErrorlevelThree) {
     Installation inst;
     inst.remove_control("NewsBase");
-    RunResult r = inst.run("vek", {}, Quit);
+    RunResult r = vek(inst, {});
     EXPECT_EQ(r.status, 3);
     // The log is not open yet: the level-0 line goes to standard error.
     std::regex line("(^|\n)00 [0-9:]{8} [0-9]{2} [A-Z][a-z]{2} Required parameter \"NewsBase\" "
@@ -137,12 +144,12 @@ TEST(VekStartup, MissingNewsBaseEndsWithErrorlevelThree) {
 TEST(VekStartup, MissingControlFileEndsWithErrorlevelOne) {
     Installation inst;
     std::remove(inst.control_path().c_str());
-    RunResult r = inst.run("vek", {}, Quit);
+    RunResult r = vek(inst, {});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, Banner + "Unable to load system control file " + inst.control_path() + "\n");
 
     // Without VEKDIR the control file is looked for in the current folder.
-    r = inst.run("vek", {}, Quit, {{"VEKDIR", std::nullopt}});
+    r = vek(inst, {}, {{"VEKDIR", std::nullopt}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, Banner + "Unable to load system control file ./Vek.Ctl\n");
 
@@ -150,7 +157,31 @@ TEST(VekStartup, MissingControlFileEndsWithErrorlevelOne) {
     inst.write_control();
     harness::write_file(inst.root + "/Vek.Ctl", harness::read_file(inst.control_path()));
     std::remove(inst.control_path().c_str());
-    r = inst.run("vek", {}, Quit, {{"VEKDIR", std::nullopt}});
+    r = vek(inst, {}, {{"VEKDIR", std::nullopt}});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(contains(inst.read_log(), " Exiting with errorlevel 0\n"));
+}
+
+TEST(VekStartup, FinishSavesTheCallersFilesAndLeavesTheScreenWhite) {
+    Installation inst;
+    inst.write_article(Installation::DefaultGroup, 1,
+                       Installation::article(Installation::DefaultGroup, "Hi", "a@b", "body\n"));
+    RunResult r = vek(inst, {"-usysop"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(r.out.ends_with("\x1b[0;40;37m"));
+    EXPECT_EQ(harness::read_file(inst.user_dir() + "/User.Bak"), Installation::default_user_vek());
+    EXPECT_TRUE(contains(harness::read_file(inst.user_dir() + "/User.Vek"), "\nLastUsed: "));
+    // The traces after the log is closed go to standard error.
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("^09 [0-9:]{8} [0-9]{2} [A-Z][a-z]{2} vek, "
+                                                    "[0-9]+\n09 [^\n]* vek, [0-9]+\n$")))
+        << r.err;
+
+    // End of input on the console is a lost carrier: nothing more goes to the screen, the
+    // caller's files are still saved.
+    Installation lost;
+    RunResult r2 = lost.run("vek", {"-usysop"}, "");
+    EXPECT_EQ(r2.status, 2);
+    EXPECT_FALSE(r2.out.ends_with("\x1b[0;40;37m"));
+    EXPECT_TRUE(harness::file_exists(lost.user_dir() + "/User.Bak"));
+    EXPECT_TRUE(contains(lost.read_log(), " Exiting with errorlevel 2\n\n"));
 }
