@@ -1,0 +1,147 @@
+// Posting one article into a group of 100,000 articles with the real vekpost, against
+// listing that group's directory with ls. vekpost runs on the local console with its keys on
+// standard input (a subject, then "s" to save) and an editor that changes nothing; it loads
+// its files, scans the directory for the highest number, writes the article and queues it.
+// The figure is the CPU time (user and system) of each child process.
+#include "bench_util.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int Articles = 100000;
+
+std::string program_dir() {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return "bin";
+    std::string path(exe, static_cast<size_t>(n));
+    path = path.substr(0, path.rfind('/'));
+    return path.substr(0, path.rfind('/')) + "/bin";
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        std::perror(path.c_str());
+        std::exit(2);
+    }
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
+
+// Runs argv with `input` on standard input (a file), standard output and standard error to
+// /dev/null, and returns the child's CPU seconds.
+double child_seconds(const std::vector<std::string>& argv, const std::string& input_file,
+                     char** env) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env) != 0) {
+        std::perror(args[0]);
+        std::exit(2);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", args[0]);
+        std::exit(3);
+    }
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+size_t count_files(const std::string& dir) {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+int main() {
+    const std::string vekpost = program_dir() + "/vekpost";
+    if (access(vekpost.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "%s is not built\n", vekpost.c_str());
+        return 2;
+    }
+    bench::ScratchDir scratch("vekbenchpost");
+    const std::string root = scratch.path();
+    const std::string group_dir = root + "/news/bench/group";
+    std::filesystem::create_directories(group_dir);
+    std::filesystem::create_directories(root + "/news/junk");
+    std::filesystem::create_directories(root + "/users/bench");
+    write_text(root + "/Vek.Ctl", "UserBase: " + root + "/users\nNewsBase: " + root +
+                                      "/news\nNewsList: groups\nListFormat: VEK\n"
+                                      "Domain: bench.test\nSiteName: bench\nSpoolDir: " +
+                                      root + "/spool\nEditor: true\n");
+    // Keep every article: expiry is not part of this figure.
+    write_text(root + "/groups", "bench.group /keep=1000000\njunk\n");
+    write_text(root + "/Feeds", "uplink bench.*\n");
+    write_text(root + "/users/bench/User.Vek",
+               "ShortName: bench\nFullName: Bench Mark\nNewsGroup: bench.group\n");
+    // The caller's keys: a subject and Enter, then "s" at the Abort/Edit/Save question.
+    write_text(root + "/keys", "A posting benchmark\rs");
+
+    // Article files created in a shuffled order, as a spool fills over time.
+    std::vector<int> order(Articles);
+    for (int i = 0; i < Articles; ++i)
+        order[i] = i + 1;
+    std::srand(7);
+    for (int i = Articles - 1; i > 0; --i)
+        std::swap(order[i], order[std::rand() % (i + 1)]);
+    const std::string article = "Path: bench\nNewsgroups: bench.group\nSubject: old\n\nbody\n";
+    for (int n : order) {
+        int fd =
+            open((group_dir + "/" + std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0 || write(fd, article.data(), article.size()) < 0) {
+            std::perror("article");
+            return 2;
+        }
+        close(fd);
+    }
+
+    std::vector<std::string> env_text = {"VEKDIR=" + root, "PATH=/usr/bin:/bin", "TZ=UTC"};
+    std::vector<char*> env;
+    for (std::string& e : env_text)
+        env.push_back(e.data());
+    env.push_back(nullptr);
+
+    const std::string devnull = "/dev/null";
+    child_seconds({"ls", "-f", group_dir}, devnull, env.data()); // warm the directory cache
+    double baseline = 1e30, measured = 1e30;
+    const int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        baseline = std::min(baseline, child_seconds({"ls", "-f", group_dir}, devnull, env.data()));
+        measured = std::min(measured,
+                            child_seconds({vekpost, "-ubench", "-p0"}, root + "/keys", env.data()));
+    }
+    // Every run stored one article.
+    if (count_files(group_dir) != static_cast<size_t>(Articles + rounds)) {
+        std::fprintf(stderr, "vekpost did not store the articles\n");
+        return 3;
+    }
+    bench::report("post_into_100k_group", measured, baseline, 3.0, "s;baseline=ls_-f");
+    return 0;
+}
