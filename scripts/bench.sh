@@ -1,0 +1,53 @@
+#!/bin/sh
+# Builds the benchmarks in a Release tree and runs every one of them. Each benchmark program
+# (bench/bench_<figure>.cpp) prints "FIGURE" lines: a value, a baseline measured in the same
+# run (or a fixed budget), their ratio and the highest ratio allowed. This script prints them
+# as a table and fails when a ratio is above its limit.
+#
+# Usage: scripts/bench.sh [build-dir] [name-filter]
+#   build-dir    defaults to build-bench
+#   name-filter  runs only the bench programs whose name contains it
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build-bench}
+filter=${2:-}
+case "$build" in
+/*) ;;
+*) build="$root/$build" ;;
+esac
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVEK_BENCH=ON -DVEK_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 --target benchmarks >/dev/null
+
+status=0
+printf '%-26s %14s %14s %8s %7s  %s\n' figure value baseline ratio limit result
+for program in "$build"/bench/bench_*; do
+    [ -x "$program" ] || continue
+    case "$(basename "$program")" in
+    *"$filter"*) ;;
+    *) continue ;;
+    esac
+    if ! output=$("$program"); then
+        echo "$(basename "$program"): failed" >&2
+        status=1
+        continue
+    fi
+    lines=$(printf '%s\n' "$output" | grep '^FIGURE ' || true)
+    [ -n "$lines" ] || continue
+    printf '%s\n' "$lines" | awk '
+        {
+            name = $2
+            for (i = 3; i <= NF; i++) {
+                split($i, kv, "=")
+                v[kv[1]] = substr($i, length(kv[1]) + 2)
+            }
+            result = (v["ratio"] + 0 <= v["limit"] + 0) ? "ok" : "OVER"
+            printf "%-26s %14s %14s %8s %7s  %s  (%s)\n", name, v["value"], v["baseline"],
+                   v["ratio"], v["limit"], result, v["unit"]
+            if (result != "ok")
+                over = 1
+        }
+        END { exit over }' || status=1
+done
+exit $status
