@@ -100,9 +100,10 @@ printf '%s\n' $# "$@" > "$d/NAME.args.$n"
 )sh";
 
 // Stand-in message editor: keeps a copy of the file as it found it, then puts the text of
-// edit.<call> into the file when the test prepared one.
+// edit.<call> into the file, or removes the file for remove.<call>, when the test asks.
 const char* const EditorScript = R"sh(cp "$1" "$d/editor.seen.$n"
 if [ -f "$d/edit.$n" ]; then cat "$d/edit.$n" > "$1"; fi
+if [ -f "$d/remove.$n" ]; then rm "$1"; fi
 exit 0
 )sh";
 
@@ -253,9 +254,8 @@ TEST_F(Vekmail, GluedValuesAndAMessageOfAMailFile) {
     EXPECT_EQ(record("rmail.seen.1"), mail + "-- \nsysop@example.org, 100% friendly\n\n");
 
     std::string log = inst.read_log();
-    EXPECT_TRUE(contains(log, " VEKMAIL [1.00\xE0]\n")) << log;
-    EXPECT_TRUE(contains(log, "10 ")) << log;
-    EXPECT_TRUE(contains(log, " Log level set to 12\n")) << log;
+    EXPECT_EQ(level_of(log, " VEKMAIL [1.00\xE0]\n"), 2) << log;
+    EXPECT_EQ(level_of(log, " Log level set to 12\n"), 10) << log;
     EXPECT_TRUE(contains(log, " Using signature file for friends mailbox\n")) << log;
     EXPECT_TRUE(contains(log, " Finished writing quoted message to " + message_file() + "\n"))
         << log;
@@ -327,6 +327,8 @@ TEST_F(Vekmail, HeaderCheckAfterEachEdit) {
          NoFrom + NoTo + BadOrder + NoSubject, false},
         {"lines after the empty line are not header", "\n" + OwnFrom + to + subject,
          NoFrom + NoTo + BadOrder + NoSubject, false},
+        {"an empty To line, as from an answered message without From",
+         OwnFrom + "To:      \n" + subject + "\n writes:\n", "", true},
         {"no Subject line: a warning only", OwnFrom + to + "\nbody\n", NoSubject, true},
         {"no empty line: a warning only", OwnFrom + to + subject, NoBlankLine, true},
         {"an empty file", "", NoBlankLine + NoFrom + NoTo + BadOrder + NoSubject, false},
@@ -367,6 +369,14 @@ TEST_F(Vekmail, SaveAfterARefusedHeaderRunsTheEditorAgain) {
                          crlf(Sending) + White);
     EXPECT_EQ(calls("editor"), 3);
     EXPECT_EQ(calls("rmail"), 1);
+}
+
+TEST_F(Vekmail, MessageRemovedInTheEditorIsLost) {
+    harness::write_file(stubs + "/remove.1", "");
+    RunResult r = run({"-f" + article}, "a");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              Banner + crlf(BrightRed + "Message lost!" + Cyan + "\n" + EditPrompt) + "a" + White);
 }
 
 TEST_F(Vekmail, SendHandsTheSignedMessageToRmailOnce) {
