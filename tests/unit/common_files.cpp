@@ -1,0 +1,107 @@
+// Files and directories through the operating-system layer.
+#include "posix/os.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Files : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vek-files-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string dir;
+};
+
+} // namespace
+
+TEST_F(Files, ListingShowsRegularFilesOnly) {
+    write("1", "a");
+    write("20", "b");
+    write(".hidden", "c");
+    fs::create_directory(dir + "/3");
+    fs::create_directory(dir + "/.git");
+    fs::create_symlink(dir + "/1", dir + "/4");
+    fs::create_symlink(dir + "/3", dir + "/5");
+    fs::create_symlink(dir + "/gone", dir + "/6");
+    bool ok = false;
+    auto names = os::list_regular_files(dir, &ok);
+    std::sort(names.begin(), names.end());
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(names, (std::vector<std::string>{"1", "20", "4"}));
+
+    names = os::list_regular_files(dir + "/missing", &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(names.empty());
+}
+
+TEST_F(Files, CopyNeverReplacesATarget) {
+    std::string bytes("line\r\n\x1a\0end", 11);
+    write("from", bytes);
+    EXPECT_EQ(os::copy_file_no_replace(dir + "/from", dir + "/to"), 0);
+    EXPECT_EQ(read("to"), bytes);
+
+    write("kept", "old");
+    EXPECT_EQ(os::copy_file_no_replace(dir + "/from", dir + "/kept"), EEXIST);
+    EXPECT_EQ(read("kept"), "old");
+    EXPECT_EQ(os::copy_file_no_replace(dir + "/none", dir + "/new"), ENOENT);
+    EXPECT_FALSE(fs::exists(dir + "/new"));
+    EXPECT_EQ(os::error_text(ENOENT), "No such file or directory");
+}
+
+TEST_F(Files, DirectoriesOneLevelAtATime) {
+    EXPECT_EQ(os::make_directory(dir + "/a"), 0);
+    EXPECT_TRUE(os::is_directory(dir + "/a"));
+    EXPECT_EQ(os::make_directory(dir + "/a"), EEXIST);
+    EXPECT_EQ(os::make_directory(dir + "/x/y"), ENOENT);
+    write("file", "");
+    EXPECT_FALSE(os::is_directory(dir + "/file"));
+    EXPECT_FALSE(os::is_directory(dir + "/none"));
+}
+
+TEST_F(Files, UniqueAndExclusiveCreation) {
+    std::string first = os::create_unique_file(dir, "msg");
+    std::string second = os::create_unique_file(dir, "msg");
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.starts_with(dir + "/msg"));
+    EXPECT_EQ(first.size(), (dir + "/msg").size() + 6);
+    struct stat st;
+    ASSERT_EQ(::stat(first.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(os::create_unique_file(dir + "/missing", "msg"), "");
+
+    int fd = os::create_exclusive(dir + "/17");
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(os::create_exclusive(dir + "/17"), -1);
+    EXPECT_EQ(errno, EEXIST);
+}
+
+TEST_F(Files, ReplaceRenamesOverTheTarget) {
+    write("new", "new content");
+    write("target", "old content");
+    EXPECT_EQ(os::replace_file(dir + "/new", dir + "/target"), 0);
+    EXPECT_EQ(read("target"), "new content");
+    EXPECT_FALSE(fs::exists(dir + "/new"));
+    EXPECT_EQ(os::replace_file(dir + "/new", dir + "/target"), ENOENT);
+    EXPECT_EQ(read("target"), "new content");
+}
