@@ -184,9 +184,37 @@ bool read_listing_header(MessageList* list, int position, const char* header_pat
 
 } // namespace
 
+namespace {
+
+// The lines of one page of the listing, sent with one write when the page is full or the
+// listing ends, so that a page does not cost one write (and one carrier check) per line.
+class PageBuffer {
+  public:
+    void add(const char* text) { page_ += text; }
+    // Formats like put_printf, at most 256 bytes.
+    void add_line(long number, const char* text) {
+        char line[257];
+        int n = std::snprintf(line, sizeof line, "%s%7ld %s%s\n", colour::Cyan, number, text,
+                              colour::BrightGreen);
+        if (n > 0)
+            page_.append(line, static_cast<size_t>(std::min(n, 256)));
+    }
+    void flush() {
+        if (!page_.empty())
+            put(page_.c_str(), static_cast<int>(page_.size()));
+        page_.clear();
+    }
+
+  private:
+    std::string page_;
+};
+
+} // namespace
+
 int list_messages(MessageList* list, int start, const char* header_pattern) {
     LineCount = 1;
-    put("\n", 1);
+    PageBuffer page;
+    page.add("\n");
     int key = 0;
     bool stopped = false;
     const std::string header = header_pattern;
@@ -226,11 +254,11 @@ int list_messages(MessageList* list, int start, const char* header_pattern) {
         if (line.size() > 70)
             line.resize(70);
         const char* text = line.size() > text_index ? line.c_str() + text_index : "";
-        put_printf("%s%7ld %s%s\n", colour::Cyan, number_at(list, position), text,
-                   colour::BrightGreen);
+        page.add_line(number_at(list, position), text);
 
         if (++LineCount >= screen_rows()) {
             int percent = last == first ? 0 : static_cast<int>(position * 100L / (last - first));
+            page.flush();
             int k = prompt_for_key(percent, list);
             if (k == 13 || k == 10 || k == ' ' || k == 'l') {
                 put("\r", 1);
@@ -244,6 +272,7 @@ int list_messages(MessageList* list, int start, const char* header_pattern) {
         if (stopped)
             break;
     }
+    page.flush();
     if (!stopped)
         key = prompt_for_key(100, list);
     return key;
