@@ -17,8 +17,14 @@ case "$build" in
 *) build="$root/$build" ;;
 esac
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVEK_BENCH=ON -DVEK_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target benchmarks >/dev/null
+mkdir -p "$build"
+log="$build/bench-build.log"
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVEK_BENCH=ON -DVEK_TESTS=OFF &&
+    cmake --build "$build" -j2 --target benchmarks; } >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    echo "bench.sh: the build failed (full output in $log)" >&2
+    exit 2
+fi
 
 status=0
 printf '%-26s %14s %14s %8s %7s  %s\n' figure value baseline ratio limit result
