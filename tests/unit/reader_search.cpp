@@ -195,4 +195,27 @@ TEST_F(GroupTest, LongHeaderLinesAreCutAtCols) {
     EXPECT_EQ(list.subject[0].value_or(""), "Subject: cached first\n"); // kept once cached
 }
 
+TEST_F(GroupTest, ScreenSizeBelowOneCountsAs80By24) {
+    std::string body;
+    for (int i = 1; i <= 10; ++i)
+        body += "line " + std::to_string(i) + "\n";
+    MessageList list = articles({"Subject: small screen\n\n" + body});
+    User.Rows = 0;
+    User.Cols = -5;
+    std::string name = dir.path + "/10";
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    Terminal terminal("q");
+    show_header(f, &list, 0);
+    int key = show_body(f, &list);
+    std::string screen = terminal.screen();
+    std::fclose(f);
+
+    EXPECT_EQ(key, 'q');
+    const std::string prompt = "\r\x1b[0;40;36m\x1b[1;40;32m";
+    size_t first = screen.find(prompt);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(screen.find(prompt, first + 1), std::string::npos); // no pause on the way
+    EXPECT_NE(screen.find("line 10"), std::string::npos);
+}
+
 } // namespace
