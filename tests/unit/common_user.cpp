@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -30,10 +30,32 @@ void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The time of a rewrite differs from run to run: it is shown as T.
+// The time of a rewrite differs from run to run: every "%H:%M:%S  %d %b %y" stamp is shown
+// as T.
 std::string mask_times(const std::string& text) {
-    static const std::regex stamp(R"(\d\d:\d\d:\d\d  \d\d [A-Z][a-z][a-z] \d\d)");
-    return std::regex_replace(text, stamp, "T");
+    static const std::string shape = "00:00:00  00 Aaa 00";
+    auto fits = [&](size_t at) {
+        for (size_t i = 0; i < shape.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(text[at + i]);
+            bool ok = shape[i] == '0'   ? std::isdigit(c) != 0
+                      : shape[i] == 'A' ? std::isupper(c) != 0
+                      : shape[i] == 'a' ? std::islower(c) != 0
+                                        : c == static_cast<unsigned char>(shape[i]);
+            if (!ok)
+                return false;
+        }
+        return true;
+    };
+    std::string masked;
+    for (size_t at = 0; at < text.size();) {
+        if (at + shape.size() <= text.size() && fits(at)) {
+            masked += 'T';
+            at += shape.size();
+        } else {
+            masked += text[at++];
+        }
+    }
+    return masked;
 }
 
 class UserTest : public ::testing::Test {
