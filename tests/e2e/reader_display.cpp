@@ -168,8 +168,11 @@ TEST_F(Display, ArticleThatCannotBeOpenedIsSkipped) {
     EXPECT_TRUE(has(screen, "Subject: three"));
     EXPECT_FALSE(has(screen, "Subject: two"));
     EXPECT_EQ(quit(), 0);
-    EXPECT_TRUE(has(inst.read_log(), "00 ")) << inst.read_log();
-    EXPECT_TRUE(has(inst.read_log(), "Unable to open message 2, skipping to next message..."));
+    bool logged = false;
+    for (const std::string& line : harness::split_lines(inst.read_log()))
+        if (has(line, "Unable to open message 2, skipping to next message..."))
+            logged = line.rfind("00 ", 0) == 0;
+    EXPECT_TRUE(logged) << inst.read_log();
 }
 
 TEST_F(Display, PromptAfterHeaderWhenAsked) {

@@ -2,6 +2,10 @@
 // remote caller types them.
 #include "e2e/reader_session.h"
 
+#include <chrono>
+#include <ctime>
+#include <thread>
+
 namespace reader_e2e {
 namespace {
 
@@ -41,6 +45,20 @@ TEST_F(Loop, MovingThroughTheGroup) {
     EXPECT_TRUE(has(press("A"), "Subject: article 3"));
     EXPECT_EQ(quit(), 0);
     EXPECT_EQ(join_file(), "local.test 3 \n");
+}
+
+TEST_F(Loop, CapitalLettersOfEitherCaseCommands) {
+    articles({1, 2, 3});
+    articles({7}, "other.group");
+    start("local.test 2 \nother.group 0 \n");
+    wait_for(prompt("local.test", 2, 50));
+    EXPECT_TRUE(has(press("V"), "Message-ID:"));
+    EXPECT_FALSE(has(press("V"), "Message-ID:"));
+    EXPECT_TRUE(has(press("F"), "Header listing set to \"From\""));
+    EXPECT_TRUE(has(press("S"), "Header listing set to \"Subject\""));
+    EXPECT_TRUE(has(press("X"), prompt("other.group", 7, 0)));
+    EXPECT_EQ(quit(), 0);
+    EXPECT_EQ(join_file(), "local.test 3 \nother.group 7 \n");
 }
 
 TEST_F(Loop, KeysThatAreNoCommands) {
@@ -170,16 +188,24 @@ TEST_F(Loop, HelpScreensFromThePrompt) {
     EXPECT_EQ(quit(), 0);
 }
 
-TEST_F(Loop, TimeLimitWarnsTwice) {
+TEST_F(Loop, TimeLimitWarnsTwiceThenEndsAtTheThirdPrompt) {
     articles({1, 2, 3});
     start("local.test 0 \n", {"-t0"});
     std::string screen = wait_for(prompt("local.test", 1));
+    const std::time_t first_prompt = std::time(nullptr);
     EXPECT_TRUE(has(screen, White + "FIVE MINUTES LEFT\r\n"));
     screen = press("z");
     EXPECT_TRUE(has(screen, BrightRed + "\x1b[5mTWO MINUTES LEFT" + Cyan + "\r\n"));
-    EXPECT_EQ(quit(), 0);
+    // The limit ended when the run started; the next prompt built a second later ends it.
+    while (std::time(nullptr) <= first_prompt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    caller->send("z");
+    harness::RunResult result = caller->finish();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(caller->received().find("%>" + KeyColour, mark), std::string::npos);
     EXPECT_TRUE(has(inst.read_log(), "Five minute warning given"));
     EXPECT_TRUE(has(inst.read_log(), "Two minute warning given"));
+    EXPECT_TRUE(has(inst.read_log(), "Time limit"));
 }
 
 TEST_F(Loop, TimeLimitEndsAtTheThirdPrompt) {
