@@ -208,7 +208,7 @@ TEST_F(Loop, TimeLimitWarnsTwiceThenEndsAtTheThirdPrompt) {
     EXPECT_TRUE(has(inst.read_log(), "Time limit"));
 }
 
-TEST_F(Loop, TimeLimitEndsAtTheThirdPrompt) {
+TEST_F(Loop, LimitAlreadyOverStillWarnsTwiceFirst) {
     // A limit that ended a minute ago: still two warnings before the end.
     articles({1, 2, 3});
     start("local.test 0 \n", {"-t-1"});
