@@ -160,10 +160,10 @@ def scenario_read(door, args):
     door.send("a")
     door.expect(r"Subject: " + re.escape(args["subject_other"]))
     prompt(door, other)
-    # g goes on to the next group of INN's active file, wrapping to the first.
+    # g goes on to the next group of INN's active file (in name order, wrapping round).
     door.send("g")
-    m = door.expect(r"([a-z.]+) (\d+)> ")
-    print("read: g went from %s to %s" % (other, m.group(1)))
+    prompt(door, args["after_other"])
+    print("read: g went from %s to %s" % (other, args["after_other"]))
     door.send("q")
     status = door.wait()
     if status != 0:

@@ -278,7 +278,12 @@ door_run() { # scenario key=value...
         python3 "$here/door.py" "$bin" "$@" user=jdoe screen_log="$T/screen"
 }
 
-door_run read group=vek.interop.misc other=vek.interop.talk \
+# g goes to the group after vek.interop.talk in INN's active file, in byte order, or wraps.
+names=$(cut -d' ' -f1 "$T/db/active" | LC_ALL=C sort)
+after_talk=$(printf '%s\n' "$names" | awk '$0 == "vek.interop.talk" { if (getline next_name > 0) print next_name; exit }')
+[ -n "$after_talk" ] || after_talk=$(printf '%s\n' "$names" | head -n 1)
+
+door_run read group=vek.interop.misc other=vek.interop.talk after_other="$after_talk" \
     subject1="Interop article one" subject2="Interop article two" \
     subject3="Interop article three" subject_other="Talk in the other group" ||
     fail "vek could not read INN's spool"
