@@ -30,7 +30,10 @@ class Terminal {
     }
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
-    ~Terminal() { restore(); }
+    ~Terminal() {
+        restore();
+        close(out_);
+    }
 
     // Puts the real streams back and returns everything written to the screen.
     std::string screen() {
