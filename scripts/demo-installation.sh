@@ -232,7 +232,7 @@ page_check() { printf '\x04'; }               # pause here when the page is near
 menu() { printf '\x0fR%s ' "$1"; }            # ask until one of the letters is typed
 when() { printf '\x0fU%s' "$1"; }             # the rest of the line only after that answer
 chain() { printf '\x0fS%s ' "$1"; }           # go on with another file at once
-command() { printf '\x0fC%s\n' "$1"; }        # run a command
+run_command() { printf '\x0fC%s\n' "$1"; }        # run a command
 wait_enter() { printf '\x01'; }               # "Press ENTER to continue"
 
 title() {
@@ -274,7 +274,7 @@ write_help() {
         printf '\n'
         col 0a
         printf '  The board'\''s clock:\n'
-        command 'date "+  %H:%M on %A, %d %B %Y"'
+        run_command 'date "+  %H:%M on %A, %d %B %Y"'
         page_check
         col 0f
         printf '  Show the keys of a page pause as well? '
