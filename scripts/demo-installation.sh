@@ -42,7 +42,10 @@ article() {
         printf 'X-Newsreader: demo generator\n'
         printf 'Lines: 5\n'
         printf '\n'
-        cat
+        # The body, read without starting another program (this runs for every article).
+        local body=''
+        IFS= read -r -d '' body || true
+        printf '%s' "$body"
     } >"$dir/$number"
 }
 
@@ -185,11 +188,18 @@ Riddler <riddle@example.com> wrote:
 
 Groan. Press * and read it yourself, everyone.
 EOF
-    for n in $(seq 4 40); do
-        article rec.humor "$n" "Joke number $n" "Joe Ker <joker@example.com>" <<EOF
-Joke $n: there are 10 kinds of people: those who read binary and those who don't.
-EOF
-    done
+    # More jokes, written in one go.
+    awk -v dir="$NEWS/rec/humor" 'BEGIN {
+        split("There are 10 kinds of people: those who read binary and those who do not.|A SQL query walks into a bar, goes up to two tables and asks: may I join you?|To understand recursion, you must first understand recursion.|I would tell you a UDP joke, but you might not get it.|There is no place like 127.0.0.1.|Why do Java programmers wear glasses? Because they do not C#.", joke, "|")
+        for (n = 4; n <= 40; n++) {
+            file = dir "/" n
+            printf "Path: demo!news.example.net!not-for-mail\nFrom: Joe Ker <joker@example.com>\n" > file
+            printf "Newsgroups: rec.humor\nSubject: Joke number %d\n", n > file
+            printf "Message-ID: <%d.rec.humor@demo.example.org>\n", n > file
+            printf "Date: Wed, %02d Dec 2026 12:00:00 GMT\n\n%s\n", 1 + n % 28, joke[1 + n % 6] > file
+            close(file)
+        }
+    }'
 
     generate comp.os.linux.misc 320 \
         "Kernel panic after upgrade" "Which file system for a news spool?" \
