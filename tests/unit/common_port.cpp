@@ -177,6 +177,21 @@ TEST_F(PortTest, PutAfterHangUpEndsRunWithoutWriting) {
     EXPECT_NE(log().find(" put: Carrier lost\n"), std::string::npos);
 }
 
+// A write racing with a hang-up gets an error back; it must not kill the program with SIGPIPE
+// before the carrier loss can end the run in order.
+TEST_F(PortTest, WriteToHungUpLineFailsWithoutSigpipe) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ::close(pair[0]);
+    EXPECT_EQ(os::write_text(pair[1], "x\n", 2), -1);
+    ::close(pair[1]);
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    ::close(pipe_fds[0]);
+    EXPECT_EQ(os::write_text(pipe_fds[1], "x\n", 2), -1);
+    ::close(pipe_fds[1]);
+}
+
 TEST_F(PortTest, RemoteReadGivesBytesAndNulAsZero) {
     int caller = remote_line();
     ASSERT_EQ(::write(caller, "a\0\xff\n", 4), 4);
