@@ -153,7 +153,7 @@ bool group_read_allowed() {
     if ((entry.ReadPriv == 0 || entry.ReadPriv <= privilege) &&
         (entry.ReadKeys == 0 || (entry.ReadKeys & keys) != 0))
         return true;
-    put_printf("\n%sYou have insufficient privilege%s", colour::BrightRed, colour::Cyan);
+    refuse_privilege();
     log_message(5, "User not allowed to read %s", User.NewsGroup->c_str());
     return false;
 }
