@@ -1,6 +1,7 @@
 // Reply templates: header reading, From splitting, template header and quoting.
 #include "compose/reply.h"
 
+#include "common/colours.h"
 #include "common/control.h"
 #include "common/keys.h"
 #include "common/log.h"
@@ -8,7 +9,6 @@
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
-#include "compose/colours.h"
 
 #include <algorithm>
 #include <cctype>

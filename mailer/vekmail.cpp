@@ -10,20 +10,12 @@
 #include "common/strings.h"
 #include "common/user.h"
 #include "compose/editor.h"
+#include "compose/session.h"
 #include "mailer/mail.h"
 #include "posix/os.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-std::optional<std::string> UserIdArgument;
-int PortHandle = 0;
-int LogLevelOverride = 0;
-std::string ReplyFile;
-long ReplyOffset = 0;
-std::string MailboxName = "news";
-bool VerboseQuote = false;
-std::string MessageFile;
 
 namespace {
 
@@ -88,44 +80,6 @@ void edit_loop() {
 
 } // namespace
 
-void parse_options(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] != '-' && arg[0] != '/')
-            show_usage();
-        for (const char* p = arg + 1; *p; ++p) {
-            const char* value = p + 1;
-            switch (*p) {
-            case 'p':
-                PortHandle = static_cast<int>(read_decimal(value));
-                break;
-            case 'u':
-                UserIdArgument = value;
-                break;
-            case 'x':
-                LogLevelOverride = static_cast<int>(read_decimal(value));
-                break;
-            case 'f':
-                ReplyFile = value;
-                break;
-            case 'o':
-                ReplyOffset = read_decimal(value);
-                break;
-            case 's':
-                MailboxName = value;
-                break;
-            case 'v':
-            case 'V':
-                VerboseQuote = !VerboseQuote;
-                continue; // the next character is another option letter
-            default:
-                show_usage();
-            }
-            break; // a value option takes the rest of its argument
-        }
-    }
-}
-
 void finish(int errorlevel) {
     if (errorlevel != 2)
         put(colour::White);
@@ -139,27 +93,15 @@ void finish(int errorlevel) {
 }
 
 int vekmail_main(int argc, char** argv) {
-    std::printf("VEKMAIL [%d.%02d%c]\n", VersionMajor, VersionMinor, VersionChar);
+    char banner[32];
+    std::snprintf(banner, sizeof banner, "VEKMAIL [%d.%02d%c]", VersionMajor, VersionMinor,
+                  VersionChar);
+    std::printf("%s\n", banner);
     std::fflush(stdout);
-    parse_options(argc, argv);
+    parse_options(argc, argv, OptionRules{true, show_usage});
     set_exit_routine(finish);
 
-    load_system_control();
-    if (Sys.LogFile) {
-        open_log(Sys.LogFile->c_str());
-        if (LogLevelOverride != 0)
-            Sys.LogLevel = LogLevelOverride;
-        set_log_level(Sys.LogLevel);
-        log_message(2, "VEKMAIL [%d.%02d%c]", VersionMajor, VersionMinor, VersionChar);
-        log_message(10, "Log level set to %d", Sys.LogLevel);
-    }
-    load_user(UserIdArgument);
-    port_setup(User.Cols, User.Rows, User.Hotkeys, PortHandle);
-
-    // Created exclusively, mode 0600, in the caller's own directory.
-    MessageFile = os::create_unique_file(user_directory(), "m");
-    if (MessageFile.empty()) {
-        log_message(1, "Couldn't open temporary file %s", (user_directory() + "/mXXXXXX").c_str());
+    if (!start_session(banner, 10)) {
         finish(0);
         return 0;
     }

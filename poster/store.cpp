@@ -1,6 +1,7 @@
 // The article store: header completion, the article file format, numbering and expiry.
 #include "poster/store.h"
 
+#include "common/colours.h"
 #include "common/control.h"
 #include "common/exit.h"
 #include "common/join.h"
@@ -9,7 +10,6 @@
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
-#include "compose/colours.h"
 #include "posix/os.h"
 #include "poster/feeds.h"
 

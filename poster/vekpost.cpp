@@ -1,6 +1,7 @@
 // vekpost: start-up, options, the edit loop and the exit routine.
 #include "poster/vekpost.h"
 
+#include "common/colours.h"
 #include "common/control.h"
 #include "common/exit.h"
 #include "common/keys.h"
@@ -8,9 +9,9 @@
 #include "common/port.h"
 #include "common/strings.h"
 #include "common/user.h"
-#include "compose/colours.h"
 #include "compose/editor.h"
 #include "compose/reply.h"
+#include "compose/session.h"
 #include "posix/os.h"
 #include "poster/feeds.h"
 #include "poster/store.h"
@@ -18,22 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-std::optional<std::string> UserIdArgument;
-int PortHandle = 0;
-int LogLevelOverride = 0;
-std::string ReplyFile;
-long ReplyOffset = 0;
-std::string MailboxName = "news";
-bool VerboseQuote = false;
-std::string MessageFile;
-
 namespace {
 
 constexpr int VersionMajor = 1;
 constexpr int VersionMinor = 0;
 constexpr unsigned char VersionChar = 0xE1;
 
-void show_usage() {
+[[noreturn]] void show_usage() {
     std::fputs("\nUSAGE: vekpost {options}\n\n"
                "  Options\n"
                "   -p<handle>    The comm port handle to use for I/O (default stdin/stdout).\n"
@@ -100,52 +92,6 @@ void edit_loop(const ArticleHeader& answered) {
 
 } // namespace
 
-void show_compile_date() {
-    std::printf("Compiled on %s at %s", __DATE__, __TIME__);
-    std::fflush(stdout);
-    std::exit(0);
-}
-
-void parse_options(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] != '-' && arg[0] != '/')
-            show_usage();
-        for (const char* p = arg + 1; *p; ++p) {
-            const char* value = p + 1;
-            switch (*p) {
-            case 'p':
-                PortHandle = static_cast<int>(read_decimal(value));
-                break;
-            case 'u':
-                UserIdArgument = value;
-                break;
-            case 'x':
-                LogLevelOverride = static_cast<int>(read_decimal(value));
-                break;
-            case 'f':
-                ReplyFile = value;
-                break;
-            case 'o':
-                ReplyOffset = read_decimal(value);
-                break;
-            case 's':
-                MailboxName = value;
-                break;
-            case 'v':
-                VerboseQuote = !VerboseQuote;
-                continue; // the next character is another option letter
-            case 'V':
-                show_compile_date();
-                break;
-            default:
-                show_usage();
-            }
-            break; // a value option takes the rest of its argument
-        }
-    }
-}
-
 void finish(int errorlevel) {
     close_article_queues();
     if (UserLoaded)
@@ -158,27 +104,15 @@ void finish(int errorlevel) {
 }
 
 int vekpost_main(int argc, char** argv) {
-    std::printf("VEKPOST [%d.%02d%c]\n", VersionMajor, VersionMinor, VersionChar);
+    char banner[32];
+    std::snprintf(banner, sizeof banner, "VEKPOST [%d.%02d%c]", VersionMajor, VersionMinor,
+                  VersionChar);
+    std::printf("%s\n", banner);
     std::fflush(stdout);
-    parse_options(argc, argv);
+    parse_options(argc, argv, OptionRules{false, show_usage});
     set_exit_routine(finish);
 
-    load_system_control();
-    if (Sys.LogFile) {
-        open_log(Sys.LogFile->c_str());
-        if (LogLevelOverride != 0)
-            Sys.LogLevel = LogLevelOverride;
-        set_log_level(Sys.LogLevel);
-        log_message(2, "VEKPOST [%d.%02d%c]", VersionMajor, VersionMinor, VersionChar);
-        log_message(6, "Log level set to %d", Sys.LogLevel);
-    }
-    load_user(UserIdArgument);
-    port_setup(User.Cols, User.Rows, User.Hotkeys, PortHandle);
-
-    // Created exclusively, mode 0600, in the caller's own directory.
-    MessageFile = os::create_unique_file(user_directory(), "m");
-    if (MessageFile.empty()) {
-        log_message(1, "Couldn't open temporary file %s", (user_directory() + "/mXXXXXX").c_str());
+    if (!start_session(banner, 6)) {
         finish(0);
         return 0;
     }

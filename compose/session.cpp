@@ -1,0 +1,89 @@
+#include "compose/session.h"
+
+#include "common/control.h"
+#include "common/log.h"
+#include "common/port.h"
+#include "common/strings.h"
+#include "common/user.h"
+#include "posix/os.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+std::optional<std::string> UserIdArgument;
+int PortHandle = 0;
+int LogLevelOverride = 0;
+std::string ReplyFile;
+long ReplyOffset = 0;
+std::string MailboxName = "news";
+bool VerboseQuote = false;
+std::string MessageFile;
+
+void show_compile_date() {
+    std::printf("Compiled on %s at %s", __DATE__, __TIME__);
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+void parse_options(int argc, char** argv, const OptionRules& rules) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-' && arg[0] != '/')
+            rules.Usage();
+        for (const char* p = arg + 1; *p; ++p) {
+            const char* value = p + 1;
+            switch (*p) {
+            case 'p':
+                PortHandle = static_cast<int>(read_decimal(value));
+                break;
+            case 'u':
+                UserIdArgument = value;
+                break;
+            case 'x':
+                LogLevelOverride = static_cast<int>(read_decimal(value));
+                break;
+            case 'f':
+                ReplyFile = value;
+                break;
+            case 'o':
+                ReplyOffset = read_decimal(value);
+                break;
+            case 's':
+                MailboxName = value;
+                break;
+            case 'V':
+                if (!rules.CapitalVFlips)
+                    show_compile_date();
+                [[fallthrough]];
+            case 'v':
+                VerboseQuote = !VerboseQuote;
+                continue; // the next character is another option letter
+            default:
+                rules.Usage();
+            }
+            break; // a value option takes the rest of its argument
+        }
+    }
+}
+
+bool start_session(const std::string& banner, int level_line_level) {
+    load_system_control();
+    if (Sys.LogFile) {
+        open_log(Sys.LogFile->c_str());
+        if (LogLevelOverride != 0)
+            Sys.LogLevel = LogLevelOverride;
+        set_log_level(Sys.LogLevel);
+        log_message(2, "%s", banner.c_str());
+        log_message(level_line_level, "Log level set to %d", Sys.LogLevel);
+    }
+    load_user(UserIdArgument);
+    port_setup(User.Cols, User.Rows, User.Hotkeys, PortHandle);
+
+    // Created exclusively, mode 0600, in the caller's own directory.
+    MessageFile = os::create_unique_file(user_directory(), "m");
+    if (MessageFile.empty()) {
+        log_message(1, "Couldn't open temporary file %s", (user_directory() + "/mXXXXXX").c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,35 @@
+// What vekpost and vekmail share before they compose: the command line and the start-up.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Values of the command line, set once before anything else runs.
+extern std::optional<std::string> UserIdArgument; // -u
+extern int PortHandle;                            // -p, 0 = local console
+extern int LogLevelOverride;                      // -x, 0 = the control file's LogLevel
+extern std::string ReplyFile;                     // -f, empty = a new message
+extern long ReplyOffset;                          // -o, where the message starts in a mail file
+extern std::string MailboxName;                   // -s, selects the per-mailbox signature
+extern bool VerboseQuote;                         // -v, flips
+// The per-run file the message is composed in, in the caller's directory.
+extern std::string MessageFile;
+
+// How the two programs differ on the command line.
+struct OptionRules {
+    // -V flips VerboseQuote like -v (vekmail) instead of showing the build date (vekpost).
+    bool CapitalVFlips;
+    void (*Usage)(); // shows the usage screen and ends with errorlevel 1
+};
+
+// Each word begins with "-" or "/"; -v (and -V where it flips) reads the next letter of the
+// same word as another option; a value option takes the rest of its word.
+void parse_options(int argc, char** argv, const OptionRules& rules);
+
+// Prints the build date and time without a newline and ends with errorlevel 0.
+[[noreturn]] void show_compile_date();
+
+// Control file, log (banner at level 2, the log level line at level_line_level), caller,
+// port, and the message file created exclusively in the caller's directory. False when the
+// message file cannot be created (logged).
+bool start_session(const std::string& banner, int level_line_level);
