@@ -57,6 +57,10 @@ Domain: bbs.example.org
 ; from the path name of the news server you feed.
 SiteName: bbs.example.org
 
+; Signatures: vekpost appends the caller's <group>.sig or news.sig, else default.sig from
+; this directory; vekmail the caller's <group>.sig or mail.sig, else mailsig.def from here.
+; In them %U stands for the user ID and %D for the Domain.
+
 ; Added as an Organization line to articles whose text has none.
 Organization: Example BBS, Anytown
 
