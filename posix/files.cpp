@@ -30,14 +30,10 @@ int write_all(int fd, const char* data, size_t length) {
 
 } // namespace
 
-std::vector<std::string> list_regular_files(const std::string& dir, bool* ok) {
-    std::vector<std::string> names;
+bool for_each_regular_file(const std::string& dir, const std::function<void(const char*)>& visit) {
     DIR* d = ::opendir(dir.c_str());
-    if (!d) {
-        if (ok)
-            *ok = false;
-        return names;
-    }
+    if (!d)
+        return false;
     while (struct dirent* entry = ::readdir(d)) {
         const char* name = entry->d_name;
         if (name[0] == '.')
@@ -52,11 +48,17 @@ std::vector<std::string> list_regular_files(const std::string& dir, bool* ok) {
             regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
         }
         if (regular)
-            names.emplace_back(name);
+            visit(name);
     }
     ::closedir(d);
+    return true;
+}
+
+std::vector<std::string> list_regular_files(const std::string& dir, bool* ok) {
+    std::vector<std::string> names;
+    bool read = for_each_regular_file(dir, [&](const char* name) { names.emplace_back(name); });
     if (ok)
-        *ok = true;
+        *ok = read;
     return names;
 }
 

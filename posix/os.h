@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ std::string format_time(const char* format, std::time_t when);
 // Names of the regular files in a directory; directories and hidden files (".name") are
 // never listed. ok is false when the directory cannot be read.
 std::vector<std::string> list_regular_files(const std::string& dir, bool* ok = nullptr);
+// The same scan without collecting the names: visit is called with each name as it is read.
+// False when the directory cannot be read.
+bool for_each_regular_file(const std::string& dir, const std::function<void(const char*)>& visit);
 // Copies a file; never replaces an existing target. 0 or the errno value.
 int copy_file_no_replace(const std::string& from, const std::string& to);
 // Creates one directory level. 0 or the errno value.

@@ -41,18 +41,16 @@ MessageList* create_message_list() {
     const std::string search = dir + "/*";
     log_message(9, "Searching for messages in \"%s\"", search.c_str());
 
-    bool ok = false;
-    std::vector<std::string> names = os::list_regular_files(dir, &ok);
-    if (ok)
-        log_message(12, "Read %ld entries in %s", static_cast<long>(names.size()), search.c_str());
-
+    // The names are taken as the directory is read: the list never holds them all at once.
     size_t count = 0;
-    for (const std::string& name : names) {
-        log_message(17, "  %s", name.c_str());
+    long entries = 0;
+    bool ok = os::for_each_regular_file(dir, [&](const char* name) {
+        ++entries;
+        log_message(17, "  %s", name);
         // The leading decimal number of the name: "5.bak" is article 5, "README" and "0" none.
         long value = read_decimal(name);
         if (value == 0)
-            continue;
+            return;
         log_message(19, "    %03d  - message %ld", static_cast<int>(count), value);
         list->number[count++] = static_cast<uint32_t>(value);
         if (count == list->number.size()) {
@@ -60,9 +58,9 @@ MessageList* create_message_list() {
             log_message(30, "Reallocating message list for %ld entries",
                         static_cast<long>(list->number.size()));
         }
-    }
-    names.clear();
-    names.shrink_to_fit();
+    });
+    if (ok)
+        log_message(12, "Read %ld entries in %s", entries, search.c_str());
 
     log_message(30, "Reallocating message list for %ld entries", static_cast<long>(count + 2));
     list->number.resize(count + 2);
