@@ -47,7 +47,9 @@ run_suite "$BUILD_DIR"
 # only list them.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-run_suite "$SANITIZE_DIR" -DVEK_SANITIZE=ON
+# GCC's flow analysis gives false "may be used uninitialized" warnings inside the standard
+# library (<regex>) when the sanitizers instrument it; every other warning stays an error.
+run_suite "$SANITIZE_DIR" -DVEK_SANITIZE=ON -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized
 
 # ---- further checks ----
 # Later steps (manual page lint, interoperability test, ...) run here, after both suites.
