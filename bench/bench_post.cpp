@@ -14,21 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 constexpr int Articles = 100000;
-
-std::string program_dir() {
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return "bin";
-    std::string path(exe, static_cast<size_t>(n));
-    path = path.substr(0, path.rfind('/'));
-    return path.substr(0, path.rfind('/')) + "/bin";
-}
 
 void write_text(const std::string& path, const std::string& text) {
     std::FILE* f = std::fopen(path.c_str(), "w");
@@ -38,37 +26,6 @@ void write_text(const std::string& path, const std::string& text) {
     }
     std::fputs(text.c_str(), f);
     std::fclose(f);
-}
-
-// Runs argv with `input` on standard input (a file), standard output and standard error to
-// /dev/null, and returns the child's CPU seconds.
-double child_seconds(const std::vector<std::string>& argv, const std::string& input_file,
-                     char** env) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env) != 0) {
-        std::perror(args[0]);
-        std::exit(2);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", args[0]);
-        std::exit(3);
-    }
-    auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 size_t count_files(const std::string& dir) {
@@ -81,7 +38,7 @@ size_t count_files(const std::string& dir) {
 } // namespace
 
 int main() {
-    const std::string vekpost = program_dir() + "/vekpost";
+    const std::string vekpost = bench::program_dir() + "/vekpost";
     if (access(vekpost.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "%s is not built\n", vekpost.c_str());
         return 2;
@@ -129,13 +86,14 @@ int main() {
     env.push_back(nullptr);
 
     const std::string devnull = "/dev/null";
-    child_seconds({"ls", "-f", group_dir}, devnull, env.data()); // warm the directory cache
+    bench::child_seconds({"ls", "-f", group_dir}, devnull, env.data()); // warm the directory cache
     double baseline = 1e30, measured = 1e30;
     const int rounds = 5;
     for (int round = 0; round < rounds; ++round) {
-        baseline = std::min(baseline, child_seconds({"ls", "-f", group_dir}, devnull, env.data()));
-        measured = std::min(measured,
-                            child_seconds({vekpost, "-ubench", "-p0"}, root + "/keys", env.data()));
+        baseline =
+            std::min(baseline, bench::child_seconds({"ls", "-f", group_dir}, devnull, env.data()));
+        measured = std::min(measured, bench::child_seconds({vekpost, "-ubench", "-p0"},
+                                                           root + "/keys", env.data()));
     }
     // Every run stored one article.
     if (count_files(group_dir) != static_cast<size_t>(Articles + rounds)) {

@@ -7,9 +7,15 @@ FilePtr open_text_file(const std::string& path, const char* mode, size_t buffer_
     return f;
 }
 
-bool read_text_line(std::FILE* f, std::string& line) {
-    char buf[255];
-    if (!std::fgets(buf, sizeof buf, f))
+bool read_text_line(std::FILE* f, std::string& line, size_t max_chars) {
+    char small[255];
+    std::string large;
+    char* buf = small;
+    if (max_chars + 1 > sizeof small) {
+        large.resize(max_chars + 1);
+        buf = large.data();
+    }
+    if (!std::fgets(buf, static_cast<int>(max_chars + 1), f))
         return false;
     line = buf;
     size_t n = line.size();

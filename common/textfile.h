@@ -17,9 +17,9 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 FilePtr open_text_file(const std::string& path, const char* mode, size_t buffer_size = 4096);
 
 // Reads the next piece of a line as fgets(buf, 255) does: up to and including the newline,
-// or 254 characters. A CR right before the newline is dropped (files carried over from DOS
-// and OS/2 systems). Returns false at end of file.
-bool read_text_line(std::FILE* f, std::string& line);
+// or 254 characters (max_chars). A CR right before the newline is dropped (files carried
+// over from DOS and OS/2 systems). Returns false at end of file.
+bool read_text_line(std::FILE* f, std::string& line, size_t max_chars = 254);
 
 // Removes the line end: the newline, and a CR right before it. A line without a newline
 // keeps all of its characters.

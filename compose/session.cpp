@@ -19,6 +19,14 @@ std::string MailboxName = "news";
 bool VerboseQuote = false;
 std::string MessageFile;
 
+std::string show_program_banner(const char* name, unsigned char suffix) {
+    char banner[64];
+    std::snprintf(banner, sizeof banner, "%s [1.%02d%c]", name, 0, suffix);
+    std::printf("%s\n", banner);
+    std::fflush(stdout);
+    return banner;
+}
+
 void show_compile_date() {
     std::printf("Compiled on %s at %s", __DATE__, __TIME__);
     std::fflush(stdout);

@@ -29,6 +29,10 @@ void parse_options(int argc, char** argv, const OptionRules& rules);
 // Prints the build date and time without a newline and ends with errorlevel 0.
 [[noreturn]] void show_compile_date();
 
+// Writes "NAME [1.00c]" and a newline to standard output, before anything else; returns the
+// line without its newline for the log.
+std::string show_program_banner(const char* name, unsigned char suffix);
+
 // Control file, log (banner at level 2, the log level line at level_line_level), caller,
 // port, and the message file created exclusively in the caller's directory. False when the
 // message file cannot be created (logged).

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int VersionMajor = 1;
-constexpr int VersionMinor = 0;
 constexpr unsigned char VersionChar = 0xE0;
 
 [[noreturn]] void show_usage() {
@@ -93,11 +91,7 @@ void finish(int errorlevel) {
 }
 
 int vekmail_main(int argc, char** argv) {
-    char banner[32];
-    std::snprintf(banner, sizeof banner, "VEKMAIL [%d.%02d%c]", VersionMajor, VersionMinor,
-                  VersionChar);
-    std::printf("%s\n", banner);
-    std::fflush(stdout);
+    std::string banner = show_program_banner("VEKMAIL", VersionChar);
     parse_options(argc, argv, OptionRules{true, show_usage});
     set_exit_routine(finish);
 

@@ -41,14 +41,7 @@ bool is_replaced_line(const std::string& line) {
 
 // One line of the composed header, up to 8191 characters, a CR before the newline dropped.
 bool read_header_line(std::FILE* f, std::string& line) {
-    static char buf[8192];
-    if (!std::fgets(buf, sizeof buf, f))
-        return false;
-    line = buf;
-    size_t n = line.size();
-    if (n >= 2 && line[n - 1] == '\n' && line[n - 2] == '\r')
-        line.erase(n - 2, 1);
-    return true;
+    return read_text_line(f, line, 8191);
 }
 
 std::string unique_part() {

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int VersionMajor = 1;
-constexpr int VersionMinor = 0;
 constexpr unsigned char VersionChar = 0xE1;
 
 [[noreturn]] void show_usage() {
@@ -104,11 +102,7 @@ void finish(int errorlevel) {
 }
 
 int vekpost_main(int argc, char** argv) {
-    char banner[32];
-    std::snprintf(banner, sizeof banner, "VEKPOST [%d.%02d%c]", VersionMajor, VersionMinor,
-                  VersionChar);
-    std::printf("%s\n", banner);
-    std::fflush(stdout);
+    std::string banner = show_program_banner("VEKPOST", VersionChar);
     parse_options(argc, argv, OptionRules{false, show_usage});
     set_exit_routine(finish);
 
