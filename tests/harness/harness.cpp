@@ -340,7 +340,7 @@ Installation::Installation() {
     for (const auto& dir : {vekdir, news_base, user_base, max_dir, spool_dir, help_dir})
         make_dirs(dir);
     control = {
-        {"UserBase", user_base},  {"NewsBase", news_base},   {"NewsList", newslist_path()},
+        {"UserBase", user_base},  {"NewsBase", news_base},   {"NewsList", "Groups"},
         {"HelpDir", help_dir},    {"LogFile", log_path()},   {"LogLevel", "10"},
         {"ListFormat", "VEK"},    {"Domain", "example.org"}, {"Organization", "Example Door Tests"},
         {"SiteName", "testsite"}, {"MaxDir", max_dir},       {"SpoolDir", spool_dir},

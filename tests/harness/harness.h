@@ -114,6 +114,7 @@ class Installation {
 
     std::string control_path() const { return vekdir + "/Vek.Ctl"; }
     std::string log_path() const { return vekdir + "/vek.log"; }
+    // The newsgroup list file; the control file names it relative to VEKDIR.
     std::string newslist_path() const { return vekdir + "/Groups"; }
 
     // The control file written at construction, one line per key in this order.
