@@ -99,6 +99,9 @@ bool reply_allowed(ReplyKind kind) {
 void start_reply(ReplyKind kind) {
     if (!reply_allowed(kind))
         return;
+    // The child loads the caller's settings from User.Vek: save them first, so that it sees
+    // the group the caller is in now and the settings changed during this run.
+    save_user();
     // The child's exit status is not looked at, and the list is not rebuilt afterwards.
     run_program(reply_command_line(kind));
 }

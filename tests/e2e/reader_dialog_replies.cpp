@@ -64,6 +64,17 @@ TEST_F(Replies, CommandLinesWithAndWithoutAllHeaders) {
     EXPECT_EQ(join_file(), "local.test 2 \n");
 }
 
+TEST_F(Replies, ChildSeesTheGroupTheCallerIsIn) {
+    // A new article takes its Newsgroups line from the settings file: after a change of
+    // group the child must find the new group there, not the one of the start of the run.
+    start_at_second();
+    EXPECT_TRUE(has(press("g"), prompt("alt.other", 0)));
+    press("p");
+    EXPECT_EQ(calls(), "vekpost[-usysop][-p7][-x10][-salt.other]\n");
+    EXPECT_TRUE(has(harness::read_file(settings_at_call_path()), "NewsGroup: alt.other\n"));
+    EXPECT_EQ(quit(), 0);
+}
+
 TEST_F(Replies, ModeratedGroupRefusesPostsNotMail) {
     start_at_second("local.test /mod");
     std::string screen = press("p");

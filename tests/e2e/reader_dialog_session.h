@@ -34,7 +34,8 @@ class DialogSession : public Session {
     }
 
     // Starts vek with stand-ins for vekpost and vekmail first on PATH: each appends one line
-    // to the record file, its name and then every argument word in brackets.
+    // to the record file, its name and then every argument word in brackets, and keeps a copy
+    // of the caller's settings file as the child found it.
     void start_with_standins(const std::string& join = "local.test 0 \n",
                              std::vector<std::string> args = {}) {
         const std::string dir = inst.root + "/standins";
@@ -43,7 +44,8 @@ class DialogSession : public Session {
             harness::write_file(path, std::string("#!/bin/sh\n{ printf '%s' ") + program +
                                           "; for word in \"$@\"; do printf '[%s]' \"$word\"; "
                                           "done; echo; } >> '" +
-                                          record_path() + "'\n");
+                                          record_path() + "'\ncp '" + inst.user_dir() +
+                                          "/User.Vek' '" + settings_at_call_path() + "'\n");
             ::chmod(path.c_str(), 0755);
         }
         if (user_vek.empty())
@@ -57,6 +59,7 @@ class DialogSession : public Session {
     }
 
     std::string record_path() const { return inst.root + "/calls"; }
+    std::string settings_at_call_path() const { return inst.root + "/User.Vek.at-call"; }
     // The calls of the stand-ins so far, one line each.
     std::string calls() const {
         return harness::file_exists(record_path()) ? harness::read_file(record_path()) : "";
