@@ -41,15 +41,15 @@ run_suite() {
     ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 120
 }
 
-run_suite "$BUILD_DIR"
+run_suite "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
 
 # The door programs keep their records for the whole run by design; leak reports would
 # only list them.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# GCC's flow analysis gives false "may be used uninitialized" warnings inside the standard
-# library (<regex>) when the sanitizers instrument it; every other warning stays an error.
-run_suite "$SANITIZE_DIR" -DVEK_SANITIZE=ON -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized
+# Unoptimised: the sanitizers find the same faults and the build takes far less time. (The
+# false uninitialized-value warnings of instrumented regex code are off in CMakeLists.txt.)
+run_suite "$SANITIZE_DIR" -DVEK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
 # ---- further checks ----
 # Later steps (manual page lint, interoperability test, ...) run here, after both suites.
