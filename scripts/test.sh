@@ -41,7 +41,7 @@ run_suite() {
     ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 120
 }
 
-run_suite "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
+run_suite "$BUILD_DIR"
 
 # The door programs keep their records for the whole run by design; leak reports would
 # only list them.
