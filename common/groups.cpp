@@ -8,6 +8,8 @@
 #include "common/textfile.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -42,19 +44,15 @@ bool is_word_separator(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Splits the line into words at blanks, tabs, newlines and carriage returns.
-void split_words(std::string_view line, std::vector<std::string_view>& words) {
-    words.clear();
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && is_word_separator(line[i]))
-            ++i;
-        size_t start = i;
-        while (i < line.size() && !is_word_separator(line[i]))
-            ++i;
-        if (i > start)
-            words.push_back(line.substr(start, i - start));
-    }
+// The next word of the line from position at on (blanks, tabs, newlines and carriage returns
+// separate words); empty when the line has no more words.
+std::string_view next_word(std::string_view line, size_t& at) {
+    while (at < line.size() && is_word_separator(line[at]))
+        ++at;
+    size_t start = at;
+    while (at < line.size() && !is_word_separator(line[at]))
+        ++at;
+    return line.substr(start, at - start);
 }
 
 bool has_prefix_nocase(std::string_view word, std::string_view prefix) {
@@ -87,22 +85,19 @@ template <typename Target> void apply_option(std::string_view word, Target& targ
         target.PostPriv = parse_privilege(value("/ppriv=").c_str());
 }
 
-// The words of the line being read; kept between lines to save allocations.
-std::vector<std::string_view> words;
-
 void parse_list_line(std::string_view line) {
+    size_t at = 0;
     if (line.substr(0, 7) == "DEFAULT") {
-        split_words(line, words);
-        for (size_t i = 1; i < words.size(); ++i)
-            apply_option(words[i], GroupDefaults);
+        next_word(line, at);
+        for (std::string_view word = next_word(line, at); !word.empty(); word = next_word(line, at))
+            apply_option(word, GroupDefaults);
         return;
     }
     if (line.empty() || line[0] < 'a' || line[0] > 'z')
         return;
 
-    split_words(line, words);
     GroupEntry& entry = Groups.Entries.emplace_back();
-    entry.Name = std::string(words[0]);
+    entry.Name = std::string(next_word(line, at));
     entry.Keep = GroupDefaults.Keep;
     entry.Moderated = GroupDefaults.Moderated;
     entry.High = -1;
@@ -110,12 +105,14 @@ void parse_list_line(std::string_view line) {
     if (Sys.ListFormat == 1) {
         // name, highest and lowest number, flag word: "m" marks a moderated group.
         entry.Low = 0;
-        entry.Moderated = words.size() >= 4 && words[3][0] == 'm' ? 1 : 0;
+        next_word(line, at);
+        next_word(line, at);
+        entry.Moderated = next_word(line, at).starts_with('m') ? 1 : 0;
         return;
     }
     entry.Low = -1;
-    for (size_t i = 1; i < words.size(); ++i)
-        apply_option(words[i], entry);
+    for (std::string_view word = next_word(line, at); !word.empty(); word = next_word(line, at))
+        apply_option(word, entry);
 }
 
 std::vector<std::string> list_file_names(const std::string& list) {
@@ -134,87 +131,61 @@ std::vector<std::string> list_file_names(const std::string& list) {
     return names;
 }
 
-// Sort keys: a name, its entry, and eight bytes of the name from the depth being sorted,
-// big-endian, zero-padded past the end. Names hold no zero bytes, so comparing these
-// integers orders the names by those eight bytes, shorter names first.
+uint32_t hash_name(std::string_view name) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
+}
+
+// Sort keys: the first 24 bytes of a name as three big-endian integers, zero-padded past the
+// end, so that comparing the integers orders the names by those bytes and most comparisons
+// need not reach the names themselves; the hash of the name for the name index; its entry.
 struct SortKey {
-    uint64_t chunk;
-    std::string_view name;
+    std::array<uint64_t, 3> prefix;
+    uint32_t hash;
     uint32_t index;
 };
 
-uint64_t name_chunk(std::string_view name, size_t depth) {
-    uint64_t chunk = 0;
-    for (size_t i = 0; i < 8; ++i) {
-        unsigned char c = depth + i < name.size() ? static_cast<unsigned char>(name[depth + i]) : 0;
-        chunk = (chunk << 8) | c;
+SortKey make_key(const std::string& name, uint32_t index) {
+    SortKey key{{}, hash_name(name), index};
+    unsigned char bytes[sizeof key.prefix] = {};
+    std::memcpy(bytes, name.data(), std::min(name.size(), sizeof bytes));
+    for (size_t i = 0; i < key.prefix.size(); ++i) {
+        uint64_t chunk;
+        std::memcpy(&chunk, bytes + 8 * i, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            chunk = __builtin_bswap64(chunk);
+        key.prefix[i] = chunk;
     }
-    return chunk;
+    return key;
 }
 
-// Whole-name order from the given depth on (the bytes before it are equal), then the order
-// read.
-bool key_before(const SortKey& a, const SortKey& b, size_t depth) {
-    if (a.chunk != b.chunk)
-        return a.chunk < b.chunk;
-    if ((a.chunk & 0xFF) != 0) {
-        int order = a.name.substr(depth).compare(b.name.substr(depth));
-        if (order != 0)
-            return order < 0;
-    }
+// Whole names, then the order read: for keys whose first 24 bytes are alike.
+bool names_before(const SortKey& a, const SortKey& b) {
+    const std::vector<GroupEntry>& entries = Groups.Entries;
+    int order = entries[a.index].Name.compare(entries[b.index].Name);
+    if (order != 0)
+        return order < 0;
     return a.index < b.index;
 }
 
-// Multikey quicksort, eight bytes at a time: the keys are split into those below, equal to
-// and above a pivot chunk, and the equal ones go on with the next eight bytes. Group names
-// share long prefixes, which a plain comparison sort compares again and again.
-void sort_keys(SortKey* keys, size_t n, size_t depth, int levels) {
-    while (n > 1) {
-        if (n <= 16 || levels == 0) {
-            std::sort(keys, keys + n, [depth](const SortKey& a, const SortKey& b) {
-                return key_before(a, b, depth);
-            });
-            return;
-        }
-        uint64_t x = keys[0].chunk, y = keys[n / 2].chunk, z = keys[n - 1].chunk;
-        uint64_t pivot = std::max(std::min(x, y), std::min(std::max(x, y), z));
-        size_t lt = 0, i = 0, gt = n;
-        while (i < gt) {
-            if (keys[i].chunk < pivot)
-                std::swap(keys[lt++], keys[i++]);
-            else if (keys[i].chunk > pivot)
-                std::swap(keys[i], keys[--gt]);
-            else
-                ++i;
-        }
-        sort_keys(keys, lt, depth, levels - 1);
-        sort_keys(keys + gt, n - gt, depth, levels - 1);
-        keys += lt;
-        n = gt - lt;
-        if ((pivot & 0xFF) == 0) {
-            // The names ended within these bytes: all equal, kept in the order read.
-            std::sort(keys, keys + n,
-                      [](const SortKey& a, const SortKey& b) { return a.index < b.index; });
-            return;
-        }
-        depth += 8;
-        for (size_t k = 0; k < n; ++k)
-            keys[k].chunk = name_chunk(keys[k].name, depth);
+// Byte order of the names, then the order read.
+inline bool key_before(const SortKey& a, const SortKey& b) {
+    for (size_t i = 0; i < a.prefix.size(); ++i) {
+        if (a.prefix[i] != b.prefix[i])
+            return a.prefix[i] < b.prefix[i];
     }
+    return names_before(a, b);
 }
 
-// Sorts the entries by name in byte order, equal names in the order read. The names are
-// sorted as small keys and the entries moved once, which is much faster than sorting the
-// entries themselves.
-void sort_by_name(std::vector<GroupEntry>& entries) {
+// Sorts the entries by name in byte order, equal names in the order read, and returns their
+// keys in the new order. The names are sorted as small keys and the entries moved once,
+// which is much faster than sorting the entries themselves.
+std::vector<SortKey> sort_by_name(std::vector<GroupEntry>& entries) {
     std::vector<SortKey> keys;
     keys.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
-        keys.push_back(
-            SortKey{name_chunk(entries[i].Name, 0), entries[i].Name, static_cast<uint32_t>(i)});
-    // Past this many nested partitions (only with names built to defeat the pivot choice)
-    // the rest is sorted by plain comparison.
-    sort_keys(keys.data(), keys.size(), 0, 200);
+        keys.push_back(make_key(entries[i].Name, static_cast<uint32_t>(i)));
+    std::sort(keys.begin(), keys.end(),
+              [](const SortKey& a, const SortKey& b) { return key_before(a, b); });
     // Put every entry in its place by following the cycles of the permutation.
     std::vector<uint32_t> source(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
@@ -233,6 +204,7 @@ void sort_by_name(std::vector<GroupEntry>& entries) {
         entries[at] = std::move(held);
         source[at] = static_cast<uint32_t>(at);
     }
+    return keys;
 }
 
 // The binary search over the sorted table, with its traces when traced is true.
@@ -268,29 +240,33 @@ int binary_search(const std::string& name, bool traced) {
 
 // A hash index over the names of the sorted table, built once the table is loaded. For
 // each name it holds the index that the binary search finds (which matters only when a
-// name occurs twice). A hit is checked against the table, so an index that no longer
-// matches the table never gives a wrong answer.
+// name occurs twice) and where the entry kept the name's characters. A hit counts only when
+// that entry still holds exactly the name looked up, so an index that no longer matches the
+// table never gives a wrong answer.
 class GroupNameIndex {
   public:
-    void build() {
+    // keys: the sort keys of the table, in table order.
+    void build(const std::vector<SortKey>& keys) {
         const std::vector<GroupEntry>& entries = Groups.Entries;
         size_t capacity = 16;
-        while (capacity < entries.size() * 2)
+        while (capacity < entries.size() + entries.size() / 4)
             capacity *= 2;
         slots_.assign(capacity, Slot{});
         mask_ = capacity - 1;
+        auto same_name = [&](size_t a, size_t b) {
+            return keys[a].hash == keys[b].hash && entries[a].Name == entries[b].Name;
+        };
         for (size_t i = 0; i < entries.size(); ++i) {
-            const std::string& name = entries[i].Name;
-            bool repeated = (i > 0 && entries[i - 1].Name == name);
-            if (repeated)
+            if (i > 0 && same_name(i - 1, i))
                 continue; // the first of a run has taken the slot
-            bool has_twin = i + 1 < entries.size() && entries[i + 1].Name == name;
-            int index = has_twin ? binary_search(name, false) : static_cast<int>(i);
-            size_t hash = std::hash<std::string_view>{}(name);
+            bool has_twin = i + 1 < entries.size() && same_name(i, i + 1);
+            size_t index =
+                has_twin ? static_cast<size_t>(binary_search(entries[i].Name, false)) : i;
+            uint32_t hash = keys[i].hash;
             size_t at = hash & mask_;
-            while (slots_[at].index != 0)
+            while (slots_[at].name)
                 at = (at + 1) & mask_;
-            slots_[at] = Slot{static_cast<uint32_t>(hash), static_cast<uint32_t>(index) + 1};
+            slots_[at] = Slot{entries[index].Name.data(), hash, static_cast<uint32_t>(index)};
         }
     }
 
@@ -298,22 +274,26 @@ class GroupNameIndex {
         if (slots_.empty())
             return -1;
         const std::vector<GroupEntry>& entries = Groups.Entries;
-        size_t hash = std::hash<std::string_view>{}(name);
-        for (size_t at = hash & mask_; slots_[at].index != 0; at = (at + 1) & mask_) {
+        uint32_t hash = hash_name(name);
+        for (size_t at = hash & mask_; slots_[at].name; at = (at + 1) & mask_) {
             const Slot& slot = slots_[at];
-            if (slot.hash != static_cast<uint32_t>(hash))
+            if (slot.hash != hash || slot.index >= entries.size())
                 continue;
-            size_t index = slot.index - 1;
-            if (index < entries.size() && entries[index].Name == name)
-                return static_cast<int>(index);
+            // The characters are compared where the slot says they are, so that they can be
+            // fetched while the entry is checked.
+            const std::string& held = entries[slot.index].Name;
+            if (held.data() == slot.name && held.size() == name.size() &&
+                std::memcmp(slot.name, name.data(), name.size()) == 0)
+                return static_cast<int>(slot.index);
         }
         return -1;
     }
 
   private:
     struct Slot {
+        const char* name = nullptr; // null marks a free slot
         uint32_t hash = 0;
-        uint32_t index = 0; // index + 1; 0 marks a free slot
+        uint32_t index = 0;
     };
     std::vector<Slot> slots_;
     size_t mask_ = 0;
@@ -363,8 +343,7 @@ void load_group_table() {
         for (const std::string& name : list_file_names(*Sys.NewsList))
             load_newsgroups(Sys.SystemDir + "/" + name);
     }
-    sort_by_name(Groups.Entries);
-    NameIndex.build();
+    NameIndex.build(sort_by_name(Groups.Entries));
     std::vector<GroupEntry>& entries = Groups.Entries;
     log_message(9, "Loaded %d groups into %p", static_cast<int>(entries.size()),
                 static_cast<void*>(entries.data()));
