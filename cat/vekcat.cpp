@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
     if (!in)
         return 0; // a file that cannot be opened gives no output at all
 
+    // The copy buffer is the only buffer: each block is one read and one write.
+    std::setvbuf(in, nullptr, _IONBF, 0);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     size_t n;
     while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
         std::fwrite(buffer.data(), 1, n, stdout);
