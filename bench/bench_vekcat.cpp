@@ -1,8 +1,8 @@
 // vekcat copying a 100 MB file to standard output, against cat copying the same file. Both
 // run as programs, their output to /dev/null, the file in the page cache; the figure is the
 // CPU time (user and system) of the child process. vekcat reads and writes through its
-// designed 8192-byte buffer (and standard output's stdio buffer splits each block in two
-// writes); cat reads and writes 128 KiB at a time. That costs vekcat several times cat's
+// designed 8192-byte buffer, one read and one write per block; cat reads and writes 128 KiB
+// at a time. That costs vekcat several times cat's
 // system time: the limit below allows for it.
 #include "bench_util.h"
 
