@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 GroupTable Groups;
@@ -176,6 +177,44 @@ inline bool key_before(const SortKey& a, const SortKey& b) {
     return names_before(a, b);
 }
 
+// Byte d (0 to 23) of the name prefix of a key.
+unsigned key_byte(const SortKey& key, size_t d) {
+    return static_cast<unsigned>(key.prefix[d / 8] >> (56 - 8 * (d % 8))) & 0xFF;
+}
+
+// Radix sort from the first byte on: the keys are distributed by byte d into 256 runs, and
+// each run is then sorted by the bytes after d. Small runs, and keys alike in all 24 bytes,
+// are sorted by comparison. Group names share long prefixes, which a comparison sort would
+// compare again and again.
+void radix_sort(SortKey* keys, SortKey* scratch, size_t n, size_t d) {
+    while (n > 32 && d < 24) {
+        size_t count[256] = {};
+        for (size_t i = 0; i < n; ++i)
+            ++count[key_byte(keys[i], d)];
+        if (count[key_byte(keys[0], d)] == n) {
+            ++d; // all alike in this byte
+            continue;
+        }
+        size_t start[256];
+        size_t at = 0;
+        for (size_t b = 0; b < 256; ++b) {
+            start[b] = at;
+            at += count[b];
+        }
+        for (size_t i = 0; i < n; ++i)
+            scratch[start[key_byte(keys[i], d)]++] = keys[i];
+        std::copy(scratch, scratch + n, keys);
+        size_t first = 0;
+        for (size_t b = 0; b < 256; ++b) {
+            if (count[b] > 1)
+                radix_sort(keys + first, scratch, count[b], d + 1);
+            first += count[b];
+        }
+        return;
+    }
+    std::sort(keys, keys + n, [](const SortKey& a, const SortKey& b) { return key_before(a, b); });
+}
+
 // Sorts the entries by name in byte order, equal names in the order read, and returns their
 // keys in the new order. The names are sorted as small keys and the entries moved once,
 // which is much faster than sorting the entries themselves.
@@ -184,8 +223,8 @@ std::vector<SortKey> sort_by_name(std::vector<GroupEntry>& entries) {
     keys.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         keys.push_back(make_key(entries[i].Name, static_cast<uint32_t>(i)));
-    std::sort(keys.begin(), keys.end(),
-              [](const SortKey& a, const SortKey& b) { return key_before(a, b); });
+    auto scratch = std::make_unique_for_overwrite<SortKey[]>(keys.size());
+    radix_sort(keys.data(), scratch.get(), keys.size(), 0);
     // Put every entry in its place by following the cycles of the permutation.
     std::vector<uint32_t> source(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
