@@ -42,7 +42,9 @@ void create_table() {
 }
 
 bool is_word_separator(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    // Most characters are above the blank: one comparison settles them.
+    return static_cast<unsigned char>(c) <= ' ' &&
+           (c == ' ' || c == '\t' || c == '\n' || c == '\r');
 }
 
 // The next word of the line from position at on (blanks, tabs, newlines and carriage returns
