@@ -126,3 +126,15 @@ void load_system_control() {
         program_exit(3);
     }
 }
+
+void open_program_log(int level_override, const char* banner, int banner_level,
+                      int level_line_level) {
+    if (!Sys.LogFile)
+        return;
+    open_log(Sys.LogFile->c_str());
+    if (level_override != 0)
+        Sys.LogLevel = level_override;
+    set_log_level(Sys.LogLevel);
+    log_message(banner_level, "%s", banner);
+    log_message(level_line_level, "Log level set to %d", Sys.LogLevel);
+}

@@ -47,5 +47,11 @@ extern SystemControl Sys;
 // through the exit routine when NewsBase is missing (errorlevel 3).
 void load_system_control();
 
+// Opens the log that LogFile names, when it names one: a nonzero override replaces LogLevel,
+// the level is put in force, and the program's banner and "Log level set to %d" are logged.
+// Without a LogFile nothing happens, so the override has no effect either.
+void open_program_log(int level_override, const char* banner, int banner_level,
+                      int level_line_level);
+
 // Parses one control-file line (newline already removed) into Sys.
 void parse_control_line(const std::string& line);

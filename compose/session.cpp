@@ -76,14 +76,7 @@ void parse_options(int argc, char** argv, const OptionRules& rules) {
 
 bool start_session(const std::string& banner, int level_line_level) {
     load_system_control();
-    if (Sys.LogFile) {
-        open_log(Sys.LogFile->c_str());
-        if (LogLevelOverride != 0)
-            Sys.LogLevel = LogLevelOverride;
-        set_log_level(Sys.LogLevel);
-        log_message(2, "%s", banner.c_str());
-        log_message(level_line_level, "Log level set to %d", Sys.LogLevel);
-    }
+    open_program_log(LogLevelOverride, banner.c_str(), 2, level_line_level);
     load_user(UserIdArgument);
     port_setup(User.Cols, User.Rows, User.Hotkeys, PortHandle);
 

@@ -114,14 +114,9 @@ int vek_main(int argc, char** argv) {
     parse_options(argc, argv);
     load_system_control();
 
-    if (Sys.LogFile) {
-        open_log(Sys.LogFile->c_str());
-        if (LogLevelOverride != 0)
-            Sys.LogLevel = LogLevelOverride;
-        set_log_level(Sys.LogLevel);
-        log_message(1, "VEK [1.%02d%c]", VersionMinor, VersionSuffix);
-        log_message(6, "Log level set to %d", Sys.LogLevel);
-    }
+    char banner[32];
+    std::snprintf(banner, sizeof banner, "VEK [1.%02d%c]", VersionMinor, VersionSuffix);
+    open_program_log(LogLevelOverride, banner, 1, 6);
 
     load_user(UserIdOption);
     port_setup(User.Cols, User.Rows, User.Hotkeys, PortHandle);

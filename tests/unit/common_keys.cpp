@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unit/unit_support.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
@@ -14,15 +16,7 @@
 namespace {
 
 // Standard output is redirected while a test runs; failures are told on standard error too.
-struct FailuresToStderr : ::testing::EmptyTestEventListener {
-    void OnTestPartResult(const ::testing::TestPartResult& result) override {
-        if (result.failed())
-            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?",
-                         result.line_number(), result.summary());
-    }
-};
-const bool FailuresShown =
-    (::testing::UnitTest::GetInstance()->listeners().Append(new FailuresToStderr), true);
+const bool FailuresShown = unit::show_failures_on_stderr();
 
 // A remote caller on a socket pair: keys go in at one end, the caller's screen is what comes
 // out of it. The local screen (standard output) is thrown away for the test.

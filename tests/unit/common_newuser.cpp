@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unit/unit_support.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,17 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using unit::read_file;
+using unit::write_file;
 
 class NewUserTest : public ::testing::Test {
   protected:

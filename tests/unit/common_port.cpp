@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unit/unit_support.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,15 +22,7 @@
 namespace {
 
 // Standard output is redirected while a test runs; failures are told on standard error too.
-struct FailuresToStderr : ::testing::EmptyTestEventListener {
-    void OnTestPartResult(const ::testing::TestPartResult& result) override {
-        if (result.failed())
-            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?",
-                         result.line_number(), result.summary());
-    }
-};
-const bool FailuresShown =
-    (::testing::UnitTest::GetInstance()->listeners().Append(new FailuresToStderr), true);
+const bool FailuresShown = unit::show_failures_on_stderr();
 
 struct ProgramExit {
     int errorlevel;

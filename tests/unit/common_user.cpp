@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unit/unit_support.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -18,17 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using unit::read_file;
+using unit::write_file;
 
 // The time of a rewrite differs from run to run: every "%H:%M:%S  %d %b %y" stamp is shown
 // as T.
