@@ -8,15 +8,7 @@
 
 namespace reader_e2e {
 
-inline std::string crlf(const std::string& text) {
-    std::string out;
-    for (char ch : text) {
-        if (ch == '\n')
-            out += '\r';
-        out += ch;
-    }
-    return out;
-}
+using harness::crlf;
 
 inline bool has(const std::string& screen, const std::string& text) {
     return screen.find(text) != std::string::npos;

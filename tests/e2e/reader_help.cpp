@@ -8,16 +8,7 @@ namespace {
 const std::string Esc = "\x1b";
 const std::string More = "\r\x1b[0;47;34m More [Ynq=]? \x1b[0;40;36m \r\x1b[K";
 
-// Every LF reaches the caller as CR LF.
-std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
+using harness::crlf;
 
 std::string lines(int from, int to) {
     std::string text;

@@ -54,16 +54,7 @@ const std::string NoSubject = complaint("Warning: \"Subject: \" line missing");
 const std::string OwnFrom = "From:    sysop@example.org (Sys Op)\n";
 const std::string BuiltinSignature = "\n----------------------------\nsysop@example.org\n\n";
 
-// The caller's screen shows every LF as CR LF.
-std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
+using harness::crlf;
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

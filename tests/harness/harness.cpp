@@ -471,3 +471,17 @@ RunResult Installation::run(const std::string& program, const std::vector<std::s
 }
 
 } // namespace harness
+
+namespace harness {
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace harness

@@ -17,6 +17,8 @@ std::string bin_dir();
 
 // ---- files ----
 std::string read_file(const std::string& path);
+// The text as the caller's terminal receives it: every LF as CR LF.
+std::string crlf(const std::string& text);
 // Writes the bytes exactly (creating parent folders).
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
