@@ -26,13 +26,6 @@ namespace {
 // The name the reader's trace and failure lines carry.
 constexpr const char* ModuleName = "vek";
 
-MessageList* empty_message_list() {
-    auto* list = new MessageList;
-    list->number.assign(2, 0);
-    list->subject.resize(2);
-    return list;
-}
-
 bool list_is_empty(const MessageList* list) {
     return list->count <= 0;
 }

@@ -24,18 +24,24 @@ int compare_numbers(uint32_t a, uint32_t b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+MessageList* empty_message_list() {
+    auto* list = new (std::nothrow) MessageList;
+    if (list) {
+        list->number.assign(2, 0);
+        list->subject.resize(2);
+    }
+    return list;
+}
+
 MessageList* create_message_list() {
+    // A group the caller may not read is an empty group; the refusal has been told.
+    if (!group_read_allowed())
+        return empty_message_list();
+
     auto* list = new (std::nothrow) MessageList;
     if (!list)
         return nullptr;
     list->number.assign(InitialSlots, 0);
-
-    // A group the caller may not read is an empty group; the refusal has been told.
-    if (!group_read_allowed()) {
-        list->number.assign(2, 0);
-        list->subject.resize(2);
-        return list;
-    }
 
     const std::string dir = User.CurrentDir.value_or("");
     const std::string search = dir + "/*";

@@ -65,6 +65,8 @@ extern MessageList* mlist;
 // Lists the regular files of User.CurrentDir whose names begin with a nonzero number. Tells
 // the caller when there are none. Null only when the record cannot be allocated.
 MessageList* create_message_list();
+// A list without articles: count 0 and the two spare numbers 0.
+MessageList* empty_message_list();
 void free_message_list(MessageList* list);
 // The first position whose number is not below n (compared as unsigned 32-bit), or count.
 int seek_message(const MessageList* list, long n);
