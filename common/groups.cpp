@@ -47,14 +47,40 @@ bool is_word_separator(char c) {
            (c == ' ' || c == '\t' || c == '\n' || c == '\r');
 }
 
+// The position of the first character at or after at that may separate words: every
+// separator is at most a blank, and so are few other characters. Eight characters are
+// looked at together, since most of a list line is words.
+size_t skip_to_low_character(std::string_view line, size_t at) {
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    constexpr uint64_t Highs = 0x8080808080808080ull;
+    for (; at + 8 <= line.size(); at += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, line.data() + at, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            chunk = __builtin_bswap64(chunk);
+        // A byte of the chunk is below 0x21 when (byte - 0x21) borrows while the byte itself
+        // is below 0x80; the lowest such byte is exact.
+        uint64_t low = (chunk - 0x21 * Ones) & ~chunk & Highs;
+        if (low != 0)
+            return at + static_cast<size_t>(std::countr_zero(low)) / 8;
+    }
+    while (at < line.size() && static_cast<unsigned char>(line[at]) > ' ')
+        ++at;
+    return at;
+}
+
 // The next word of the line from position at on (blanks, tabs, newlines and carriage returns
 // separate words); empty when the line has no more words.
 std::string_view next_word(std::string_view line, size_t& at) {
     while (at < line.size() && is_word_separator(line[at]))
         ++at;
     size_t start = at;
-    while (at < line.size() && !is_word_separator(line[at]))
-        ++at;
+    for (;;) {
+        at = skip_to_low_character(line, at);
+        if (at >= line.size() || is_word_separator(line[at]))
+            break;
+        ++at; // another character below the blank, part of the word
+    }
     return line.substr(start, at - start);
 }
 
@@ -184,6 +210,21 @@ unsigned key_byte(const SortKey& key, size_t d) {
     return static_cast<unsigned>(key.prefix[d / 8] >> (56 - 8 * (d % 8))) & 0xFF;
 }
 
+// The number of leading prefix bytes (up to 24) that all n keys share.
+size_t common_prefix_bytes(const SortKey* keys, size_t n) {
+    const std::array<uint64_t, 3>& first = keys[0].prefix;
+    std::array<uint64_t, 3> differ{};
+    for (size_t i = 1; i < n; ++i) {
+        for (size_t w = 0; w < differ.size(); ++w)
+            differ[w] |= keys[i].prefix[w] ^ first[w];
+    }
+    for (size_t w = 0; w < differ.size(); ++w) {
+        if (differ[w] != 0)
+            return 8 * w + static_cast<size_t>(std::countl_zero(differ[w])) / 8;
+    }
+    return 8 * differ.size();
+}
+
 // Radix sort from the first byte on: the keys are distributed by byte d into 256 runs, and
 // each run is then sorted by the bytes after d. Small runs, and keys alike in all 24 bytes,
 // are sorted by comparison. Group names share long prefixes, which a comparison sort would
@@ -194,7 +235,9 @@ void radix_sort(SortKey* keys, SortKey* scratch, size_t n, size_t d) {
         for (size_t i = 0; i < n; ++i)
             ++count[key_byte(keys[i], d)];
         if (count[key_byte(keys[0], d)] == n) {
-            ++d; // all alike in this byte
+            // All alike in this byte: group names share long prefixes, so look for the first
+            // byte where any two keys differ in one pass rather than one pass a byte.
+            d = std::max(d + 1, common_prefix_bytes(keys, n));
             continue;
         }
         size_t start[256];
@@ -342,40 +385,98 @@ class GroupNameIndex {
 
 GroupNameIndex NameIndex;
 
-// Makes room for one entry per line of the file before it is read, so that a long list
-// does not move the table again and again as it grows. Leaves the file at its start.
-void reserve_for_lines(std::FILE* f) {
-    size_t lines = 0;
-    char block[32768];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-        lines += static_cast<size_t>(std::count(block, block + n, '\n'));
-    std::rewind(f);
-    std::vector<GroupEntry>& entries = Groups.Entries;
-    if (entries.size() + lines + 1 > entries.capacity())
-        entries.reserve(entries.size() + lines + 1);
-}
+// Reads a list file in large blocks and cuts it into lines exactly as the line reader of the
+// text files reads them: a read takes up to 254 characters, up to and including a newline;
+// a NUL ends what the reader sees of it; a CR right before the newline is dropped. The lines
+// are handed out in place, without copying them.
+class ListLines {
+  public:
+    explicit ListLines(std::FILE* f) : file_(f), block_(65536, '\0') {}
+
+    // The number of lines of the file; the next line is the first one again after it.
+    size_t count_lines() {
+        size_t lines = 0;
+        size_t n;
+        while ((n = std::fread(block_.data(), 1, block_.size(), file_)) > 0)
+            lines += static_cast<size_t>(std::count(block_.data(), block_.data() + n, '\n'));
+        std::rewind(file_);
+        at_ = end_ = 0;
+        at_end_ = false;
+        return lines;
+    }
+
+    // The next line to parse, without its line end. The rest of an over-long line is not a
+    // line of its own, and reads of one character or none are skipped.
+    bool next(std::string_view& line) {
+        for (;;) {
+            if (end_ - at_ < MaxRead && !at_end_)
+                refill();
+            if (at_ == end_)
+                return false;
+            size_t limit = std::min(end_ - at_, MaxRead);
+            const char* start = block_.data() + at_;
+            const void* newline = std::memchr(start, '\n', limit);
+            size_t length = newline
+                                ? static_cast<size_t>(static_cast<const char*>(newline) - start) + 1
+                                : limit;
+            at_ += length;
+            std::string_view read(start, length);
+            if (const void* nul = std::memchr(start, '\0', length))
+                read = read.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - start));
+            bool ends_line = read.ends_with('\n');
+            bool tail = continuing_;
+            continuing_ = !ends_line;
+            size_t seen = read.size() - (read.ends_with("\r\n") ? 1 : 0);
+            if (tail || seen <= 1)
+                continue;
+            if (ends_line) {
+                read.remove_suffix(read.ends_with("\r\n") ? 2 : 1);
+                if (read.ends_with('\r'))
+                    read.remove_suffix(1);
+            }
+            line = read;
+            return true;
+        }
+    }
+
+  private:
+    // Moves what is left of the block to its start and reads more behind it.
+    void refill() {
+        std::memmove(block_.data(), block_.data() + at_, end_ - at_);
+        end_ -= at_;
+        at_ = 0;
+        size_t n = std::fread(block_.data() + end_, 1, block_.size() - end_, file_);
+        end_ += n;
+        at_end_ = n == 0;
+    }
+
+    static constexpr size_t MaxRead = 254;
+    std::FILE* file_;
+    std::string block_;
+    size_t at_ = 0;           // the next unread character of the block
+    size_t end_ = 0;          // the end of what the block holds
+    bool at_end_ = false;     // the file has no more
+    bool continuing_ = false; // inside a line longer than one read
+};
 
 } // namespace
 
 void load_newsgroups(const std::string& file_name) {
     create_table();
-    FilePtr f = open_text_file(file_name, "r", 32768);
+    FilePtr f(std::fopen(file_name.c_str(), "r"));
     if (!f)
         return;
     log_message(11, "Loading newsgroups from %s", file_name.c_str());
-    reserve_for_lines(f.get());
-    std::string line;
-    bool continuing = false; // inside a line longer than one read
-    while (read_text_line(f.get(), line)) {
-        bool tail = continuing;
-        continuing = line.empty() || line.back() != '\n';
-        // The rest of an over-long line is not a line of its own.
-        if (tail || line.size() <= 1)
-            continue;
-        chop_newline(line);
+    ListLines list(f.get());
+    // Room for one entry per line, so that a long list does not move the table again and
+    // again as it grows.
+    std::vector<GroupEntry>& entries = Groups.Entries;
+    size_t lines = list.count_lines() + 1;
+    if (entries.size() + lines > entries.capacity())
+        entries.reserve(entries.size() + lines);
+    std::string_view line;
+    while (list.next(line))
         parse_list_line(line);
-    }
 }
 
 void load_group_table() {

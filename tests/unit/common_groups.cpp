@@ -3,6 +3,7 @@
 #include "common/groups.h"
 #include "common/log.h"
 #include "common/strings.h"
+#include "common/textfile.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,62 @@ TEST_F(GroupsTest, WhichLinesAreGroups) {
                         std::string("comp.long ") + std::string(250, ' ') + "tail.group\n" +
                         "last.group");
     EXPECT_EQ(load("active"), (Names{"comp.long", "dos.group", "last.group", "x"}));
+}
+
+// A long file of awkward lines (blank, CR LF, over-long, exactly one read long, NULs, control
+// characters and bytes above 127 inside words, tabs and CRs between words) gives the groups
+// that the line reader of the text files sees in it, wherever the lines fall in the file.
+TEST_F(GroupsTest, ListLinesAreTheLinesTheTextReaderSees) {
+    std::srand(5);
+    const std::string alphabet = std::string("ab.\x01\x0b\xe9 \t\r") + '\0';
+    std::string text;
+    for (int i = 0; i < 6000; ++i) {
+        int kind = std::rand() % 8;
+        std::string line = "g" + std::to_string(i);
+        int length = kind == 0 ? std::rand() % 300 : std::rand() % 30;
+        for (int k = 0; k < length; ++k)
+            line += alphabet[static_cast<size_t>(std::rand()) % alphabet.size()];
+        if (kind == 1)
+            line = line.substr(0, 3) + " /keep=" + std::to_string(i) + "\t/mod";
+        if (kind == 2)
+            line.resize(253, 'x'); // with its newline, exactly one read
+        if (kind == 3)
+            line.clear();
+        text += line + (kind == 4 ? "\r\n" : "\n");
+    }
+    text += "g.last";
+    write("active", text);
+
+    // What the line reader gives: the first word of every line read that is a group line.
+    std::vector<std::pair<std::string, int>> expected; // name, keep
+    {
+        FilePtr f = open_text_file(dir_ + "/active", "r");
+        ASSERT_TRUE(f);
+        std::string line;
+        bool continuing = false;
+        while (read_text_line(f.get(), line)) {
+            bool tail = continuing;
+            continuing = line.empty() || line.back() != '\n';
+            if (tail || line.size() <= 1)
+                continue;
+            chop_newline(line);
+            size_t end = line.find_first_of(" \t\r\n");
+            std::string name = line.substr(0, end);
+            int keep = 200;
+            if (size_t at = line.find("/keep="); at != std::string::npos)
+                keep = std::atoi(line.c_str() + at + 6);
+            expected.emplace_back(name, keep);
+        }
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    load("active");
+    ASSERT_EQ(Groups.Entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(Groups.Entries[i].Name, expected[i].first) << i;
+        ASSERT_EQ(Groups.Entries[i].Keep, expected[i].second) << i;
+    }
 }
 
 TEST_F(GroupsTest, TrnSyntax) {
