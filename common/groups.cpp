@@ -393,16 +393,26 @@ class ListLines {
   public:
     explicit ListLines(std::FILE* f) : file_(f), block_(65536, '\0') {}
 
-    // The number of lines of the file; the next line is the first one again after it.
-    size_t count_lines() {
-        size_t lines = 0;
-        size_t n;
-        while ((n = std::fread(block_.data(), 1, block_.size(), file_)) > 0)
-            lines += static_cast<size_t>(std::count(block_.data(), block_.data() + n, '\n'));
-        std::rewind(file_);
-        at_ = end_ = 0;
-        at_end_ = false;
-        return lines;
+    // About the number of lines of the file, judged from its size and the lines of its first
+    // block (exact when the file fits in one block), so that the file is read only once.
+    size_t estimate_lines() {
+        if (end_ == 0 && !at_end_)
+            refill();
+        size_t lines = static_cast<size_t>(std::count(block_.data(), block_.data() + end_, '\n'));
+        if (at_end_ || end_ < block_.size())
+            return lines + 1;
+        long position = std::ftell(file_);
+        if (position <= 0 || std::fseek(file_, 0, SEEK_END) != 0)
+            return lines + 1;
+        long size = std::ftell(file_);
+        std::fseek(file_, position, SEEK_SET);
+        if (size <= position)
+            return lines + 1;
+        // An eighth more, since the lines further on may be shorter; a table that needs more
+        // still grows as it is read.
+        double estimate = 1.125 * static_cast<double>(lines + 1) * static_cast<double>(size) /
+                          static_cast<double>(position);
+        return static_cast<size_t>(std::min(estimate, static_cast<double>(MostLinesReserved)));
     }
 
     // The next line to parse, without its line end. The rest of an over-long line is not a
@@ -451,6 +461,7 @@ class ListLines {
     }
 
     static constexpr size_t MaxRead = 254;
+    static constexpr size_t MostLinesReserved = 1 << 20;
     std::FILE* file_;
     std::string block_;
     size_t at_ = 0;           // the next unread character of the block
@@ -471,7 +482,7 @@ void load_newsgroups(const std::string& file_name) {
     // Room for one entry per line, so that a long list does not move the table again and
     // again as it grows.
     std::vector<GroupEntry>& entries = Groups.Entries;
-    size_t lines = list.count_lines() + 1;
+    size_t lines = list.estimate_lines();
     if (entries.size() + lines > entries.capacity())
         entries.reserve(entries.size() + lines);
     std::string_view line;
