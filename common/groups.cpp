@@ -395,23 +395,20 @@ class ListLines {
 
     // About the number of lines of the file, judged from its size and the lines of its first
     // block (exact when the file fits in one block), so that the file is read only once.
+    // Asked before the first line is read.
     size_t estimate_lines() {
-        if (end_ == 0 && !at_end_)
-            refill();
+        long size = -1;
+        if (std::fseek(file_, 0, SEEK_END) == 0)
+            size = std::ftell(file_);
+        std::rewind(file_);
+        refill();
         size_t lines = static_cast<size_t>(std::count(block_.data(), block_.data() + end_, '\n'));
-        if (at_end_ || end_ < block_.size())
-            return lines + 1;
-        long position = std::ftell(file_);
-        if (position <= 0 || std::fseek(file_, 0, SEEK_END) != 0)
-            return lines + 1;
-        long size = std::ftell(file_);
-        std::fseek(file_, position, SEEK_SET);
-        if (size <= position)
+        if (at_end_ || end_ < block_.size() || size <= static_cast<long>(end_))
             return lines + 1;
         // An eighth more, since the lines further on may be shorter; a table that needs more
         // still grows as it is read.
         double estimate = 1.125 * static_cast<double>(lines + 1) * static_cast<double>(size) /
-                          static_cast<double>(position);
+                          static_cast<double>(end_);
         return static_cast<size_t>(std::min(estimate, static_cast<double>(MostLinesReserved)));
     }
 
