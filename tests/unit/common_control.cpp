@@ -2,6 +2,8 @@
 #include "common/control.h"
 #include "common/log.h"
 
+#include "unit/unit_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,9 +19,7 @@ namespace {
 class ControlFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vek-control-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = unit::make_scratch_dir("vek-control");
         ::setenv("VEKDIR", dir.c_str(), 1);
         set_log_level(10);
     }

@@ -1,6 +1,8 @@
 // Files and directories through the operating-system layer.
 #include "posix/os.h"
 
+#include "unit/unit_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,11 +17,7 @@ namespace {
 
 class Files : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vek-files-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
+    void SetUp() override { dir = unit::make_scratch_dir("vek-files"); }
     void TearDown() override { fs::remove_all(dir); }
     void write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir + "/" + name, std::ios::binary) << bytes;

@@ -5,6 +5,8 @@
 #include "common/strings.h"
 #include "common/textfile.h"
 
+#include "unit/unit_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,9 +20,7 @@ namespace {
 class GroupsTest : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vekgroupsXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = unit::make_scratch_dir("vek-groups");
         Sys = SystemControl{};
         Sys.SystemDir = dir_;
         Groups = GroupTable{};

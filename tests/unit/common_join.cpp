@@ -5,6 +5,8 @@
 #include "common/port.h"
 #include "common/user.h"
 
+#include "unit/unit_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,9 +25,7 @@ constexpr const char* Cyan = "\x1b[0;40;36m";
 class JoinTest : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vekjoinXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        base_ = pattern;
+        base_ = unit::make_scratch_dir("vek-join");
         fs::create_directories(base_ + "/jdoe");
         Sys = SystemControl{};
         Sys.UserBase = base_;

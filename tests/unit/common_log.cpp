@@ -1,6 +1,8 @@
 // The log: line format, level filter, flush rule, file name and standard error.
 #include "common/log.h"
 
+#include "unit/unit_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,9 +17,7 @@ namespace {
 class Log : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vek-log-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = unit::make_scratch_dir("vek-log");
         file = dir + "/news.log";
         ::unsetenv("TASK");
         close_log();

@@ -22,10 +22,7 @@ using unit::write_file;
 class NewUserTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("vek-newuser-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
+        root_ = unit::make_scratch_dir("vek-newuser");
         fs::create_directories(root_ / "users");
         Sys = SystemControl{};
         Sys.UserBase = (root_ / "users").string();

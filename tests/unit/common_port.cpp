@@ -73,9 +73,7 @@ class PortTest : public ::testing::Test {
         screen_ = pipe_fds[0];
         ::dup2(pipe_fds[1], 1);
         ::close(pipe_fds[1]);
-        char dir[] = "/tmp/vek-port-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        dir_ = dir;
+        dir_ = unit::make_scratch_dir("vek-port");
         log_path_ = dir_ + "/port.log";
         open_log(log_path_.c_str());
         set_log_level(99);

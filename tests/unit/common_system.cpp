@@ -2,6 +2,8 @@
 #include "common/log.h"
 #include "common/system.h"
 
+#include "unit/unit_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,9 +20,7 @@ namespace {
 class ChildPrograms : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vek-system-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = unit::make_scratch_dir("vek-system");
         script = dir + "/argdump";
         std::ofstream(script) << "#!/bin/sh\n"
                                  "for a in \"$0\" \"$@\"; do printf '[%s]\\n' \"$a\"; done "

@@ -54,10 +54,7 @@ std::string mask_times(const std::string& text) {
 class UserTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("vek-user-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
+        root_ = unit::make_scratch_dir("vek-user");
         fs::create_directories(root_ / "users");
         Sys = SystemControl{};
         Sys.UserBase = (root_ / "users").string();

@@ -4,6 +4,8 @@
 #include "common/user.h"
 #include "compose/editor.h"
 
+#include "unit/unit_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,10 +20,7 @@ class EditorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         set_log_level(0);
-        root = fs::temp_directory_path() /
-               ("compose_editor_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root);
+        root = unit::make_scratch_dir("vek-editor");
         fs::create_directories(root / "users" / "jdoe");
         fs::create_directories(root / "vek");
         Sys = SystemControl{};

@@ -5,6 +5,8 @@
 #include "common/user.h"
 #include "compose/reply.h"
 
+#include "unit/unit_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -44,12 +46,7 @@ class ReplyTest : public ::testing::Test {
   protected:
     void SetUp() override {
         set_log_level(0);
-        dir =
-            fs::temp_directory_path() /
-            ("compose_reply_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = unit::make_scratch_dir("vek-reply");
         Sys = SystemControl{};
         Sys.Domain = "example.org";
         User = UserRecord{};

@@ -4,6 +4,8 @@
 #include "common/user.h"
 #include "mailer/mail.h"
 
+#include "unit/unit_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,9 +35,7 @@ class QuoteMail : public ::testing::Test {
   protected:
     void SetUp() override {
         set_log_level(0);
-        std::string pattern = (fs::temp_directory_path() / "mailer_quote_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = unit::make_scratch_dir("vek-quote");
         Sys = SystemControl{};
         Sys.Domain = "example.org";
         User = UserRecord{};

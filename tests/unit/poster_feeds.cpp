@@ -3,6 +3,8 @@
 #include "common/log.h"
 #include "poster/feeds.h"
 
+#include "unit/unit_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,10 +18,7 @@ namespace {
 class FeedsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("poster_feeds_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root);
+        root = unit::make_scratch_dir("vek-feeds");
         fs::create_directories(root / "vek");
         Sys = SystemControl{};
         Sys.SystemDir = (root / "vek").string();

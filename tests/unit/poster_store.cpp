@@ -7,6 +7,8 @@
 #include "poster/feeds.h"
 #include "poster/store.h"
 
+#include "unit/unit_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,10 +24,7 @@ namespace {
 class StoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("poster_store_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root);
+        root = unit::make_scratch_dir("vek-store");
         fs::create_directories(root / "vek");
         fs::create_directories(root / "news");
         fs::create_directories(root / "users" / "jdoe");

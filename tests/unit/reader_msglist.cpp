@@ -4,6 +4,8 @@
 #include "common/user.h"
 #include "reader/msglist.h"
 
+#include "unit/unit_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,9 +26,7 @@ using ListPtr = std::unique_ptr<MessageList, ListDeleter>;
 class MessageListTest : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vekmsglistXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        base_ = pattern;
+        base_ = unit::make_scratch_dir("vek-msglist");
         group_ = base_ + "/comp/test";
         fs::create_directories(group_);
         User = UserRecord{};

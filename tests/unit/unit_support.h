@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <stdlib.h>
 #include <string>
 
 namespace unit {
@@ -16,6 +18,14 @@ inline std::string read_file(const std::filesystem::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A fresh, empty directory for one test below the temporary directory; the test removes it.
+inline std::filesystem::path make_scratch_dir(const std::string& tag) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (tag + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a directory like " + pattern);
+    return pattern;
 }
 
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
