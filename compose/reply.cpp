@@ -41,6 +41,21 @@ bool is_message_separator(const std::string& line) {
     return line.rfind(MessageSeparator, 0) == 0;
 }
 
+bool split_header_line(const std::string& line, std::string& keyword, std::string& value) {
+    size_t end = line.find_first_of(" \t\r\n");
+    if (end == 0 || end == std::string::npos)
+        return false;
+    size_t start = line.find_first_not_of(" \t", end);
+    if (start == std::string::npos)
+        return false;
+    size_t stop = line.find_first_of("\r\n", start);
+    value = line.substr(start, stop == std::string::npos ? stop : stop - start);
+    if (value.empty())
+        return false;
+    keyword = line.substr(0, end);
+    return true;
+}
+
 ArticleHeader read_article_header(std::FILE* in, bool answered) {
     ArticleHeader h;
     std::string line;
@@ -52,16 +67,8 @@ ArticleHeader read_article_header(std::FILE* in, bool answered) {
         // A line beginning with white space continues a folded header line: never a keyword.
         if (is_blank(line[0]))
             continue;
-        size_t end = line.find_first_of(" \t\r\n");
-        std::string keyword = line.substr(0, end);
-        if (keyword.empty() || end == std::string::npos)
-            continue;
-        size_t start = line.find_first_not_of(" \t", end);
-        if (start == std::string::npos)
-            continue;
-        size_t stop = line.find_first_of("\r\n", start);
-        std::string value = line.substr(start, stop == std::string::npos ? stop : stop - start);
-        if (value.empty())
+        std::string keyword, value;
+        if (!split_header_line(line, keyword, value))
             continue;
 
         if (keyword == "Newsgroups:") {

@@ -22,6 +22,10 @@ struct ArticleHeader {
 inline constexpr const char* MessageSeparator = "\x01\x01\x01\x01";
 bool is_message_separator(const std::string& line);
 
+// Splits a header line into its keyword (the first word, as written) and its value (the rest
+// of the line without leading blanks and line end). False when either is missing.
+bool split_header_line(const std::string& line, std::string& keyword, std::string& value);
+
 // Reads header lines from the stream's position up to and including the line that ends the
 // header (an empty line, a message separator, or the end of the stream). For an answered
 // article the Subject gets "Re: " in front unless it already has it; a composed article keeps

@@ -28,20 +28,11 @@ bool is_empty_line(const std::string& line) {
     return line.empty() || line[0] == '\n' || line.rfind("\r\n", 0) == 0;
 }
 
-// One header line of the answered message: its first word is the keyword (letter case
-// counts), the value is the rest of the line without leading blanks and line end.
+// One header line of the answered message (letter case of the keyword counts).
 void take_header_line(const std::string& line, AnsweredMail& mail) {
-    size_t end = line.find_first_of(" \t\r\n");
-    if (end == 0 || end == std::string::npos)
+    std::string keyword, value;
+    if (!split_header_line(line, keyword, value))
         return;
-    size_t start = line.find_first_not_of(" \t", end);
-    if (start == std::string::npos)
-        return;
-    size_t stop = line.find_first_of("\r\n", start);
-    std::string value = line.substr(start, stop == std::string::npos ? stop : stop - start);
-    if (value.empty())
-        return;
-    std::string keyword = line.substr(0, end);
     if (keyword == "Subject:") {
         mail.Subject = value;
     } else if (keyword == "From:") {
