@@ -105,6 +105,13 @@ bool is_directory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+long open_file_size(std::FILE* file) {
+    struct stat st {};
+    if (::fstat(::fileno(file), &st) != 0)
+        return 0;
+    return static_cast<long>(st.st_size);
+}
+
 std::string create_unique_file(const std::string& dir, const std::string& prefix) {
     std::string pattern = dir + "/" + prefix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());

@@ -1,6 +1,7 @@
 // The operating-system layer: the only place where the door programs call POSIX directly.
 #pragma once
 
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -27,6 +28,8 @@ int copy_file_no_replace(const std::string& from, const std::string& to);
 // Creates one directory level. 0 or the errno value.
 int make_directory(const std::string& path);
 bool is_directory(const std::string& path);
+// The size in bytes of an open file; 0 when it cannot be told.
+long open_file_size(std::FILE* file);
 // Creates dir/<prefix>XXXXXX exclusively with mode 0600; returns the path, empty on failure.
 std::string create_unique_file(const std::string& dir, const std::string& prefix);
 // Creates a file exclusively (fails when it exists). Returns the descriptor or -1.

@@ -9,6 +9,7 @@
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
+#include "posix/os.h"
 #include "reader/loop.h"
 #include "reader/msglist.h"
 #include "reader/prompt.h"
@@ -16,7 +17,6 @@
 #include <array>
 #include <cctype>
 #include <string>
-#include <sys/stat.h>
 
 int screen_cols() {
     return User.Cols < 1 ? 80 : User.Cols;
@@ -60,13 +60,6 @@ bool is_hidden_header(const std::string& line) {
 bool has_subject(const MessageList* list, int position) {
     return position >= 0 && position < static_cast<int>(list->subject.size()) &&
            list->subject[position].has_value();
-}
-
-long file_size(std::FILE* file) {
-    struct stat st {};
-    if (fstat(fileno(file), &st) != 0)
-        return 0;
-    return static_cast<long>(st.st_size);
 }
 
 bool is_enter_or_space(int key) {
@@ -128,7 +121,7 @@ void show_header(std::FILE* file, MessageList* list, int position) {
 
 int show_body(std::FILE* file, MessageList* list) {
     const int cols = screen_cols();
-    const long size = file_size(file);
+    const long size = os::open_file_size(file);
     int key = 0;
     bool stopped = false;
     std::string line;

@@ -2,14 +2,15 @@
 # Builds everything and runs every test twice: once in a normal build, once with
 # AddressSanitizer and UndefinedBehaviorSanitizer. Installs what is missing on Debian.
 #
-#   scripts/test.sh            (from anywhere; builds in build/ and build-sanitize/)
+#   scripts/test.sh            (from anywhere; builds in build-test/ and build-test-sanitize/)
 #
-# VEK_BUILD_DIR and VEK_SANITIZE_BUILD_DIR choose other build folders.
+# VEK_BUILD_DIR and VEK_SANITIZE_BUILD_DIR choose other build folders. The test builds have
+# folders of their own, so an installation build in build/ is never reused or changed.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-BUILD_DIR=${VEK_BUILD_DIR:-build}
-SANITIZE_DIR=${VEK_SANITIZE_BUILD_DIR:-build-sanitize}
+BUILD_DIR=${VEK_BUILD_DIR:-build-test}
+SANITIZE_DIR=${VEK_SANITIZE_BUILD_DIR:-build-test-sanitize}
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 # ---- tools ----

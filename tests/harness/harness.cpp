@@ -324,13 +324,7 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
 // ---- a door installation ----
 
 Installation::Installation() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vek-e2e-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data()))
-        throw std::runtime_error("mkdtemp failed");
-    root = name.data();
+    root = scratch_.str();
     vekdir = root + "/vek";
     news_base = root + "/news";
     user_base = root + "/users";
@@ -351,11 +345,7 @@ Installation::Installation() {
     write_last_user(0, LastUser{"Sys Op", "sysop", 10, 0});
 }
 
-Installation::~Installation() {
-    std::error_code ec;
-    if (!std::getenv("VEK_KEEP_TEST_FILES"))
-        fs::remove_all(root, ec);
-}
+Installation::~Installation() = default;
 
 void Installation::set_control(const std::string& key, const std::string& value) {
     for (auto& entry : control) {

@@ -2,6 +2,8 @@
 // with chosen arguments, environment, standard input and inherited descriptors.
 #pragma once
 
+#include "support/scratch_dir.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -112,6 +114,10 @@ class Installation {
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
 
+  private:
+    vektest::ScratchDir scratch_{"vek-e2e"};
+
+  public:
     std::string root, vekdir, news_base, user_base, max_dir, spool_dir, help_dir;
 
     std::string control_path() const { return vekdir + "/Vek.Ctl"; }

@@ -19,14 +19,11 @@ namespace {
 class ControlFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = unit::make_scratch_dir("vek-control");
+        unit::reset_records();
+        dir = scratch_.path();
         ::setenv("VEKDIR", dir.c_str(), 1);
-        set_log_level(10);
     }
-    void TearDown() override {
-        ::unsetenv("VEKDIR");
-        fs::remove_all(dir);
-    }
+    void TearDown() override { ::unsetenv("VEKDIR"); }
     void write(const std::string& bytes) {
         std::ofstream(dir + "/Vek.Ctl", std::ios::binary) << bytes;
     }
@@ -35,6 +32,7 @@ class ControlFile : public ::testing::Test {
         write("NewsBase: /news\n" + text);
         load_system_control();
     }
+    unit::ScratchDir scratch_{"vek-control"};
     std::string dir;
 };
 

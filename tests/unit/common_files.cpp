@@ -17,8 +17,7 @@ namespace {
 
 class Files : public ::testing::Test {
   protected:
-    void SetUp() override { dir = unit::make_scratch_dir("vek-files"); }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { dir = scratch_.path(); }
     void write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
     }
@@ -26,6 +25,7 @@ class Files : public ::testing::Test {
         std::ifstream in(dir + "/" + name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    unit::ScratchDir scratch_{"vek-files"};
     std::string dir;
 };
 

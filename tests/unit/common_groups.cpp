@@ -20,16 +20,11 @@ namespace {
 class GroupsTest : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = unit::make_scratch_dir("vek-groups");
-        Sys = SystemControl{};
+        unit::reset_records(-1);
+        dir_ = scratch_.path();
         Sys.SystemDir = dir_;
-        Groups = GroupTable{};
-        set_log_level(-1);
     }
-    void TearDown() override {
-        set_log_level(10);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { set_log_level(10); }
 
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(dir_ + "/" + name) << text;
@@ -49,6 +44,8 @@ class GroupsTest : public testing::Test {
         EXPECT_GE(i, 0) << name;
         return Groups.Entries.at(i < 0 ? 0 : i);
     }
+
+    unit::ScratchDir scratch_{"vek-groups"};
 
     std::string dir_;
 };

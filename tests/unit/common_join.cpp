@@ -25,21 +25,14 @@ constexpr const char* Cyan = "\x1b[0;40;36m";
 class JoinTest : public testing::Test {
   protected:
     void SetUp() override {
-        base_ = unit::make_scratch_dir("vek-join");
+        unit::reset_records(-1);
+        base_ = scratch_.path();
         fs::create_directories(base_ + "/jdoe");
-        Sys = SystemControl{};
         Sys.UserBase = base_;
         Sys.NewsBase = "/news";
-        User = UserRecord{};
         User.UserId = "jdoe";
-        jl.clear();
-        Port.Handle = 0;
-        set_log_level(-1);
     }
-    void TearDown() override {
-        set_log_level(10);
-        fs::remove_all(base_);
-    }
+    void TearDown() override { set_log_level(10); }
 
     std::string join_path() const { return base_ + "/jdoe/Join.Vek"; }
     void write_join(const std::string& text) const { std::ofstream(join_path()) << text; }
@@ -56,6 +49,8 @@ class JoinTest : public testing::Test {
             User.NewsGroup = current;
         read_join_file();
     }
+
+    unit::ScratchDir scratch_{"vek-join"};
 
     std::string base_;
 };

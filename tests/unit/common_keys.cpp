@@ -23,6 +23,7 @@ const bool FailuresShown = unit::show_failures_on_stderr();
 class KeysTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        unit::reset_records(1);
         int pair[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
         caller_ = pair[0];
@@ -33,7 +34,6 @@ class KeysTest : public ::testing::Test {
         int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::close(null);
-        set_log_level(1);
     }
     void TearDown() override {
         std::fflush(stdout);

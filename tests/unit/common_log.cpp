@@ -17,7 +17,7 @@ namespace {
 class Log : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = unit::make_scratch_dir("vek-log");
+        dir = scratch_.path();
         file = dir + "/news.log";
         ::unsetenv("TASK");
         close_log();
@@ -27,13 +27,13 @@ class Log : public ::testing::Test {
         close_log();
         set_log_level(10);
         ::unsetenv("TASK");
-        fs::remove_all(dir);
     }
     std::string contents() const { return contents_of(file); }
     static std::string contents_of(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    unit::ScratchDir scratch_{"vek-log"};
     std::string dir, file;
 };
 

@@ -22,9 +22,9 @@ using unit::write_file;
 class NewUserTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = unit::make_scratch_dir("vek-newuser");
+        unit::reset_records(1);
+        root_ = scratch_.path();
         fs::create_directories(root_ / "users");
-        Sys = SystemControl{};
         Sys.UserBase = (root_ / "users").string();
         Sys.SystemDir = (root_ / "vek").string();
         Sys.NewUsers = 1;
@@ -32,11 +32,10 @@ class NewUserTest : public ::testing::Test {
         write_file(root_ / "vek" / "Join.Def", "local.test 0\n");
         ::unsetenv("MUSER");
         ::unsetenv("TASK");
-        set_log_level(1);
     }
-    void TearDown() override { fs::remove_all(root_); }
-
     fs::path user_dir(const std::string& id) { return root_ / "users" / id; }
+
+    unit::ScratchDir scratch_{"vek-newuser"};
 
     fs::path root_;
 };
@@ -101,7 +100,6 @@ class PasswdTest : public NewUserTest {
     void SetUp() override {
         NewUserTest::SetUp();
         Sys.UUPCPasswdFile = (root_ / "passwd").string();
-        User = UserRecord{};
         User.UserId = "jdoe";
         User.FullName = "J Doe";
     }

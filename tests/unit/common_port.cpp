@@ -65,6 +65,7 @@ std::string read_file(const std::string& path) {
 class PortTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        unit::reset_records(99);
         std::fflush(stdout);
         saved_out_ = ::dup(1);
         saved_in_ = ::dup(0);
@@ -73,10 +74,9 @@ class PortTest : public ::testing::Test {
         screen_ = pipe_fds[0];
         ::dup2(pipe_fds[1], 1);
         ::close(pipe_fds[1]);
-        dir_ = unit::make_scratch_dir("vek-port");
+        dir_ = scratch_.path();
         log_path_ = dir_ + "/port.log";
         open_log(log_path_.c_str());
-        set_log_level(99);
         set_exit_routine(throwing_exit);
         os::set_clock_offset(0);
     }
@@ -92,8 +92,6 @@ class PortTest : public ::testing::Test {
         ::close(screen_);
         for (int fd : fds_)
             ::close(fd);
-        std::remove(log_path_.c_str());
-        ::rmdir(dir_.c_str());
         os::set_clock_offset(0);
         Port = PortSettings{};
     }
@@ -130,6 +128,7 @@ class PortTest : public ::testing::Test {
 
     int saved_out_ = -1, saved_in_ = -1, screen_ = -1;
     std::vector<int> fds_;
+    unit::ScratchDir scratch_{"vek-port"};
     std::string dir_, log_path_;
 };
 

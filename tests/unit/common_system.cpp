@@ -20,7 +20,7 @@ namespace {
 class ChildPrograms : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = unit::make_scratch_dir("vek-system");
+        dir = scratch_.path();
         script = dir + "/argdump";
         std::ofstream(script) << "#!/bin/sh\n"
                                  "for a in \"$0\" \"$@\"; do printf '[%s]\\n' \"$a\"; done "
@@ -37,12 +37,12 @@ class ChildPrograms : public ::testing::Test {
         ::unsetenv("ARGDUMP_STATUS");
         ::unsetenv("COMSPEC");
         set_log_level(10);
-        fs::remove_all(dir);
     }
     std::string args() {
         std::ifstream in(dir + "/args");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    unit::ScratchDir scratch_{"vek-system"};
     std::string dir, script, old_path;
 };
 

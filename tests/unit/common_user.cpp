@@ -54,17 +54,14 @@ std::string mask_times(const std::string& text) {
 class UserTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = unit::make_scratch_dir("vek-user");
+        unit::reset_records(1);
+        root_ = scratch_.path();
         fs::create_directories(root_ / "users");
-        Sys = SystemControl{};
         Sys.UserBase = (root_ / "users").string();
         Sys.SystemDir = (root_ / "vek").string();
         ::unsetenv("MUSER");
         ::unsetenv("TASK");
-        set_log_level(1);
     }
-    void TearDown() override { fs::remove_all(root_); }
-
     fs::path user_file(const std::string& id = "jdoe", const char* name = "User.Vek") {
         return root_ / "users" / id / name;
     }
@@ -72,6 +69,8 @@ class UserTest : public ::testing::Test {
         write_file(user_file(id), content);
         load_user(id);
     }
+
+    unit::ScratchDir scratch_{"vek-user"};
 
     fs::path root_;
 };

@@ -19,21 +19,17 @@ namespace {
 class EditorTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        set_log_level(0);
-        root = unit::make_scratch_dir("vek-editor");
+        unit::reset_records(0);
+        root = scratch_.path();
         fs::create_directories(root / "users" / "jdoe");
         fs::create_directories(root / "vek");
-        Sys = SystemControl{};
         Sys.SystemDir = (root / "vek").string();
         Sys.UserBase = (root / "users").string();
         Sys.Domain = "example.org";
-        User = UserRecord{};
         User.UserId = "jdoe";
         message = (root / "users" / "jdoe" / "mABCDEF").string();
         write(message, "text\n");
     }
-    void TearDown() override { fs::remove_all(root); }
-
     static void write(const fs::path& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
@@ -49,6 +45,8 @@ class EditorTest : public ::testing::Test {
         append_signature(message, mailbox, files);
         return read(message).substr(5);
     }
+
+    unit::ScratchDir scratch_{"vek-editor"};
 
     fs::path root;
     std::string message;

@@ -45,17 +45,13 @@ std::string quoted(const std::string& input) {
 class ReplyTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        set_log_level(0);
-        dir = unit::make_scratch_dir("vek-reply");
-        Sys = SystemControl{};
+        unit::reset_records(0);
+        dir = scratch_.path();
         Sys.Domain = "example.org";
-        User = UserRecord{};
         User.UserId = "jdoe";
         User.FullName = "Jane Doe";
         User.NewsGroup = "local.test";
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::string followup(const std::string& article, bool verbose = false, long offset = 0) {
         std::string reply = (dir / "reply").string();
         std::ofstream(reply, std::ios::binary) << article;
@@ -66,6 +62,8 @@ class ReplyTest : public ::testing::Test {
         s << in.rdbuf();
         return s.str();
     }
+
+    unit::ScratchDir scratch_{"vek-reply"};
 
     fs::path dir;
     std::optional<ArticleHeader> answered;

@@ -34,22 +34,20 @@ const std::string OwnFrom = "From:    sysop@example.org (Sys Op)\n";
 class QuoteMail : public ::testing::Test {
   protected:
     void SetUp() override {
-        set_log_level(0);
-        dir = unit::make_scratch_dir("vek-quote");
-        Sys = SystemControl{};
+        unit::reset_records(0);
+        dir = scratch_.path();
         Sys.Domain = "example.org";
-        User = UserRecord{};
         User.UserId = "sysop";
         User.FullName = "Sys Op";
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     // The template written for the message at offset in a file holding `answered`.
     std::string quote(const std::string& answered, long offset = 0, bool verbose = false) {
         write_all(dir / "answered", answered);
         EXPECT_TRUE(quote_mail((dir / "answered").string(), (dir / "m").string(), offset, verbose));
         return read_all(dir / "m");
     }
+
+    unit::ScratchDir scratch_{"vek-quote"};
 
     fs::path dir;
 };

@@ -18,18 +18,16 @@ namespace {
 class FeedsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = unit::make_scratch_dir("vek-feeds");
+        unit::reset_records(0);
+        root = scratch_.path();
         fs::create_directories(root / "vek");
-        Sys = SystemControl{};
         Sys.SystemDir = (root / "vek").string();
         Sys.SpoolDir = (root / "spool").string();
-        set_log_level(0);
     }
     void TearDown() override {
         close_article_queues();
         FeedTable.clear();
         close_log();
-        fs::remove_all(root);
     }
     void feeds(const std::string& text) {
         std::ofstream(root / "vek" / "Feeds") << text;
@@ -52,6 +50,8 @@ class FeedsTest : public ::testing::Test {
                 sites += (sites.empty() ? "" : " ") + feed.Site;
         return sites;
     }
+
+    unit::ScratchDir scratch_{"vek-feeds"};
 
     fs::path root;
 };

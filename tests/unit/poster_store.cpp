@@ -24,11 +24,11 @@ namespace {
 class StoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = unit::make_scratch_dir("vek-store");
+        unit::reset_records(0);
+        root = scratch_.path();
         fs::create_directories(root / "vek");
         fs::create_directories(root / "news");
         fs::create_directories(root / "users" / "jdoe");
-        Sys = SystemControl{};
         Sys.SystemDir = (root / "vek").string();
         Sys.NewsBase = (root / "news").string();
         Sys.UserBase = (root / "users").string();
@@ -37,20 +37,16 @@ class StoreTest : public ::testing::Test {
         Sys.ListFormat = 2;
         Sys.Domain = "example.org";
         Sys.SiteName = "mysite";
-        User = UserRecord{};
         User.UserId = "jdoe";
         User.FullName = "Jane Doe";
-        Groups = GroupTable{};
         FeedTable.clear();
         MessageIdUnique = "ABCDEF";
-        set_log_level(0);
         message = (root / "users" / "jdoe" / "mABCDEF").string();
     }
     void TearDown() override {
         close_article_queues();
         close_log();
         os::set_clock_offset(0);
-        fs::remove_all(root);
     }
 
     static void write(const fs::path& path, const std::string& text) {
@@ -92,6 +88,8 @@ class StoreTest : public ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
+
+    unit::ScratchDir scratch_{"vek-store"};
 
     fs::path root;
     std::string message;

@@ -9,6 +9,7 @@
 #include "reader/msglist.h"
 #include "reader/vek.h"
 #include "reader/vekjoin.h"
+#include "unit/unit_support.h"
 
 #include <gtest/gtest.h>
 
@@ -40,17 +41,14 @@ GroupEntry group(const std::string& name, int read_priv = 0, uint32_t read_keys 
 class DialogTest : public testing::Test {
   protected:
     void SetUp() override {
-        Sys = SystemControl{};
-        User = UserRecord{};
+        unit::reset_records(-1);
         User.UserId = "jdoe";
         User.NewsGroup = "comp.test";
         User.CurrentDir = "/news/comp/test";
         User.CurrentMessage = 42;
         PortHandle = 7;
-        Port.Handle = 0;
         Groups.Loaded = true;
         Groups.Entries = {group("alt.one"), group("comp.test"), group("misc.last")};
-        set_log_level(-1);
     }
     void TearDown() override {
         set_log_level(10);
@@ -131,9 +129,8 @@ TEST_F(DialogTest, GroupReadRights) {
 }
 
 TEST_F(DialogTest, UnreadableGroupIsBuiltEmpty) {
-    char pattern[] = "/tmp/vekdialogXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    unit::ScratchDir scratch("vek-dialog");
+    const std::string dir = scratch.str();
     for (const char* name : {"1", "2"})
         std::ofstream(dir + "/" + name) << "Subject: secret\n\nbody\n";
     User.CurrentDir = dir;
@@ -164,7 +161,6 @@ TEST_F(DialogTest, UnreadableGroupIsBuiltEmpty) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(list->count, 2);
     free_message_list(list);
-    fs::remove_all(dir);
 }
 
 TEST_F(DialogTest, NextGroupOfTheTable) {

@@ -13,7 +13,7 @@ const std::string Esc = "\x1b";
 class HelpTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        User = UserRecord{};
+        unit::reset_records();
         User.Rows = 24;
         LastResponse = 0;
         Blinking = 0;

@@ -26,19 +26,14 @@ using ListPtr = std::unique_ptr<MessageList, ListDeleter>;
 class MessageListTest : public testing::Test {
   protected:
     void SetUp() override {
-        base_ = unit::make_scratch_dir("vek-msglist");
+        unit::reset_records(-1);
+        base_ = scratch_.path();
         group_ = base_ + "/comp/test";
         fs::create_directories(group_);
-        User = UserRecord{};
         User.NewsGroup = "comp.test";
         User.CurrentDir = group_;
-        Port.Handle = 0;
-        set_log_level(-1);
     }
-    void TearDown() override {
-        set_log_level(10);
-        fs::remove_all(base_);
-    }
+    void TearDown() override { set_log_level(10); }
 
     void touch(const std::string& name) const { std::ofstream(group_ + "/" + name) << "x\n"; }
     // The numbers of the list's positions.
@@ -58,6 +53,8 @@ class MessageListTest : public testing::Test {
             *log = l;
         return list;
     }
+
+    unit::ScratchDir scratch_{"vek-msglist"};
 
     std::string base_;
     std::string group_;

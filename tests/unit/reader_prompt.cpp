@@ -23,7 +23,7 @@ MessageList make_list(std::vector<uint32_t> numbers) {
 class PromptTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        User = UserRecord{};
+        unit::reset_records();
         User.NewsGroup = "comp.os.os2";
         User.CurrentDir = "/news/comp/os/os2";
         User.CurrentMessage = 120;

@@ -16,10 +16,9 @@ namespace {
 class GroupTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        User = UserRecord{};
+        unit::reset_records();
         User.CurrentDir = dir.path;
         User.NewsGroup = "comp.test";
-        Sys = SystemControl{};
         ContinuousMode = 0;
     }
 

@@ -3,8 +3,9 @@
 // real streams back, or the failure texts end up in the capture.
 #pragma once
 
+#include "unit/unit_support.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -59,20 +60,16 @@ class Terminal {
     int saved_in_ = -1, saved_out_ = -1, out_ = -1;
 };
 
-// A fresh folder below /tmp, removed with its files at the end.
+// A scratch folder that writes files into itself.
 class TempDir {
+    unit::ScratchDir scratch_{"vek-reader"};
+
   public:
-    TempDir() {
-        char name[] = "/tmp/vek-test-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    // Writes a file of these bytes into the folder and returns its path.
     std::string file(const std::string& name, const std::string& bytes) const {
         std::string p = path + "/" + name;
-        std::FILE* f = std::fopen(p.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        unit::write_file(p, bytes);
         return p;
     }
-    std::string path;
+    const std::string path = scratch_.str();
 };

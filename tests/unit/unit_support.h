@@ -1,14 +1,21 @@
 // Small helpers shared by unit tests.
 #pragma once
 
+#include "common/control.h"
+#include "common/groups.h"
+#include "common/join.h"
+#include "common/keys.h"
+#include "common/log.h"
+#include "common/port.h"
+#include "common/user.h"
+#include "support/scratch_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
-#include <stdlib.h>
 #include <string>
 
 namespace unit {
@@ -20,12 +27,22 @@ inline std::string read_file(const std::filesystem::path& path) {
     return text.str();
 }
 
-// A fresh, empty directory for one test below the temporary directory; the test removes it.
-inline std::filesystem::path make_scratch_dir(const std::string& tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (tag + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a directory like " + pattern);
-    return pattern;
+using vektest::ScratchDir;
+
+// Puts the process-wide records of the shared code back as a new process has them: control
+// file, caller, group table, join list, port, screen line count; the log closed and at
+// `log_level` (10 as at start; -1: nothing is logged). The tests of a program share one process
+// when the binary is run by hand, so a test that uses these records starts from here.
+inline void reset_records(int log_level = 10) {
+    Sys = SystemControl{};
+    User = UserRecord{};
+    UserLoaded = false;
+    Groups = GroupTable{};
+    jl.clear();
+    Port = PortSettings{};
+    LineCount = 0;
+    close_log();
+    set_log_level(log_level);
 }
 
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
@@ -34,7 +51,8 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
 }
 
 // For tests that redirect standard output while they run: failures are told on standard
-// error too. Include this header and call show_failures_on_stderr() once (at namespace scope).
+// error too. Include this header and call show_failures_on_stderr() at namespace scope; the
+// listener is added once however many files of a binary call it.
 struct FailuresToStderr : ::testing::EmptyTestEventListener {
     void OnTestPartResult(const ::testing::TestPartResult& result) override {
         if (result.failed())
@@ -44,8 +62,11 @@ struct FailuresToStderr : ::testing::EmptyTestEventListener {
 };
 
 inline bool show_failures_on_stderr() {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FailuresToStderr);
-    return true;
+    static const bool appended = [] {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new FailuresToStderr);
+        return true;
+    }();
+    return appended;
 }
 
 } // namespace unit
