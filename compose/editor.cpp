@@ -40,37 +40,54 @@ std::string builtin_editor_command(int port_handle, const std::string& message_f
     return "veked " + std::to_string(port_handle) + " " + shell_quote(message_file);
 }
 
-std::string expand_editor_template(const std::string& editor, const std::string& message_file,
-                                   int port_handle) {
-    std::string command;
+std::vector<std::string> expand_editor_template(const std::string& editor,
+                                                const std::string& message_file, int port_handle) {
+    // The template is split into words first and the codes are expanded inside each word, so a
+    // path or user ID with a blank in it stays one argument of the editor.
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    auto end_word = [&] {
+        if (!word.empty())
+            words.push_back(word);
+        word.clear();
+        in_word = false;
+    };
     for (size_t i = 0; i < editor.size(); ++i) {
+        if (editor[i] == ' ' || editor[i] == '\t') {
+            end_word();
+            continue;
+        }
+        in_word = true;
         if (editor[i] != '%') {
-            command += editor[i];
+            word += editor[i];
             continue;
         }
         if (++i == editor.size())
             break;
         switch (editor[i]) {
         case 'F':
-            command += message_file;
+            word += message_file;
             break;
         case 'f':
-            command += bare_file_name(message_file);
+            word += bare_file_name(message_file);
             break;
         case 'N':
-            command += User.UserId;
+            word += User.UserId;
             break;
         case 'P':
-            command += std::to_string(port_handle);
+            word += std::to_string(port_handle);
             break;
         case 'U':
-            command += Sys.UserBase.value_or("");
+            word += Sys.UserBase.value_or("");
             break;
         default: // unknown codes, "%%" included, are dropped
             break;
         }
     }
-    return command;
+    if (in_word)
+        end_word();
+    return words;
 }
 
 std::string expand_signature_line(const std::string& line) {
@@ -109,9 +126,13 @@ void call_editor(const std::string& message_file, int port_handle) {
         log_message(4, "Calling editor: \"%s\"", command.c_str());
         run_shell(command);
     } else {
-        std::string command = expand_editor_template(*Sys.Editor, message_file, port_handle);
+        std::vector<std::string> argv =
+            expand_editor_template(*Sys.Editor, message_file, port_handle);
+        std::string command;
+        for (const std::string& word : argv)
+            command += (command.empty() ? "" : " ") + word;
         log_message(4, "Spawning editor: \"%s\"", command.c_str());
-        run_program(command);
+        run_program(argv);
     }
 }
 

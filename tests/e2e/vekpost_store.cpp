@@ -52,7 +52,7 @@ TEST_F(Poster, StoredArticleFormat) {
     EXPECT_FALSE(harness::file_exists(inst.group_dir("junk") + "/1"));
     std::vector<std::string> lines =
         harness::split_lines(harness::read_file(inst.group_dir("comp.a") + "/1"));
-    ASSERT_GE(lines.size(), 12u);
+    ASSERT_GE(lines.size(), 11u);
     EXPECT_EQ(lines[0], "Path: testsite");
     EXPECT_EQ(lines[1], "Newsgroups: comp.a, unknown.x");
     EXPECT_EQ(lines[2], "Subject: Re: Question");
@@ -63,17 +63,16 @@ TEST_F(Poster, StoredArticleFormat) {
     EXPECT_EQ(lines[4], "From: sysop@example.org (Sys Op)");
     bool date_matches = false;
     for (std::time_t t = before; t <= after; ++t) {
-        if (lines[5] == utc_plus_3(t, "Date: %a, %d %b %y %H:%M:%S VEK") &&
+        if (lines[5] == utc_plus_3(t, "Date: %a, %d %b %Y %H:%M:%S +0300 (VEK)") &&
             id[1] == utc_plus_3(t, "%y%j%H%M%S"))
             date_matches = true;
     }
     EXPECT_TRUE(date_matches) << lines[5] << " / " << lines[3];
     EXPECT_EQ(lines[6], "References: <40@site.org> <41@site.org> <42@site.org>");
     EXPECT_EQ(lines[7], "X-Extra: kept");
-    EXPECT_EQ(lines[8], "Path:nospace");
-    EXPECT_EQ(lines[9], "X-Last: kept too");
-    EXPECT_EQ(lines[10], "Organization: Example Door Tests");
-    EXPECT_EQ(lines[11], "");
+    EXPECT_EQ(lines[8], "X-Last: kept too");
+    EXPECT_EQ(lines[9], "Organization: Example Door Tests");
+    EXPECT_EQ(lines[10], "");
     EXPECT_EQ(body_of(harness::read_file(inst.group_dir("comp.a") + "/1")),
               body + "\n----------------------------\nsysop@example.org\n\n");
     EXPECT_TRUE(message_files().empty());
@@ -157,16 +156,21 @@ TEST_F(Poster, NoJunkGroupEndsWithErrorlevel4) {
     EXPECT_NE(log.find("VEKPOST Exiting with errorlevel 4"), std::string::npos);
 }
 
-TEST_F(Poster, NumberTakenMeanwhileIsSkipped) {
-    // With short directory names both groups live in news/longgroup/x: the first group's
-    // second copy finds its next number taken by the other group's copy.
+TEST_F(Poster, GroupNamedAgainGetsOneCopy) {
+    // With short directory names both groups live in news/longgroup/x. Naming them again and
+    // again, on several Newsgroups lines, stores one copy each and expires nothing.
     inst.set_control("ListFormat", "none");
-    groups("local.test\njunk\nlonggroupaa.x\nlonggroupbb.x\n");
-    edit_to(1, "Newsgroups: longgroupaa.x longgroupbb.x longgroupaa.x\nSubject: s\n\nb\n");
+    groups("local.test\njunk\nlonggroupaa.x /keep=3\nlonggroupbb.x /keep=3\n");
+    for (const char* name : {"1", "2", "3"})
+        harness::write_file(inst.news_base + "/longgroup/x/" + name, "other caller\n");
+    std::string header;
+    for (int i = 0; i < 15; ++i)
+        header += "Newsgroups: longgroupaa.x longgroupbb.x,longgroupaa.x longgroupaa.x\n";
+    edit_to(1, header + "Subject: s\n\nb\n");
     PostRun run = post({}, "s\rs");
     EXPECT_EQ(run.result.status, 0);
     EXPECT_EQ(harness::list_files(inst.news_base + "/longgroup/x"),
-              (std::vector<std::string>{"1", "2", "3"}));
+              (std::vector<std::string>{"1", "2", "3", "4", "5"}));
 }
 
 TEST_F(Poster, FeedsAndQueues) {

@@ -74,17 +74,28 @@ TEST(EditorCommand, BareFileName) {
 }
 
 TEST_F(EditorTest, EditorTemplateCodes) {
+    using Words = std::vector<std::string>;
     struct Case {
         const char* editor;
-        std::string expected;
+        Words expected;
     } cases[] = {
-        {"myed %F", "myed " + message},
-        {"myed -p%P %f", "myed -p3 mABCDEF"},
-        {"myed %N %U", "myed jdoe " + *Sys.UserBase},
-        {"myed %x%%y %", "myed y "},
+        {"myed %F", {"myed", message}},
+        {"myed  -p%P\t%f", {"myed", "-p3", "mABCDEF"}},
+        {"myed %N %U", {"myed", "jdoe", *Sys.UserBase}},
+        {"myed %x%%y %", {"myed", "y"}},
+        {"myed %x -", {"myed", "-"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(expand_editor_template(c.editor, message, 3), c.expected) << c.editor;
+
+    // A blank in a value never splits its word: the editor gets the whole path.
+    User.UserId = "John Doe";
+    Sys.UserBase = "/srv/bbs users";
+    const std::string path = "/srv/bbs users/John Doe/mABCDEF";
+    EXPECT_EQ(expand_editor_template("myed --file=%F %N", path, 0),
+              (Words{"myed", "--file=" + path, "John Doe"}));
+    EXPECT_EQ(expand_editor_template("myed %U/%f", path, 0),
+              (Words{"myed", "/srv/bbs users/mABCDEF"}));
 }
 
 TEST_F(EditorTest, SignatureLineCodes) {
