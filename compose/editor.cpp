@@ -6,6 +6,7 @@
 #include "common/system.h"
 #include "common/textfile.h"
 #include "common/user.h"
+#include "compose/reply.h"
 
 #include <cctype>
 #include <cstring>
@@ -136,13 +137,38 @@ void call_editor(const std::string& message_file, int port_handle) {
     }
 }
 
+namespace {
+
+// What the text needs before a signature can follow it: a newline ending its last line, and
+// the empty line that ends the header when the text has none, so that the signature is always
+// body text and never header lines.
+std::string signature_lead(const std::string& message_file) {
+    FilePtr in = open_text_file(message_file, "rb");
+    if (!in)
+        return {};
+    std::string line;
+    bool header_ended = false;
+    while (!header_ended && read_header_line(in.get(), line))
+        header_ended = ends_header(line);
+    std::string lead;
+    if (std::fseek(in.get(), -1, SEEK_END) == 0 && std::getc(in.get()) != '\n')
+        lead += '\n';
+    if (!header_ended)
+        lead += '\n';
+    return lead;
+}
+
+} // namespace
+
 void append_signature(const std::string& message_file, const std::string& mailbox,
                       const SignatureFiles& files) {
+    const std::string lead = signature_lead(message_file);
     FilePtr out = open_text_file(message_file, "ab");
     if (!out) {
         log_message(1, "Couldn't open temporary message file %s", message_file.c_str());
         return;
     }
+    std::fputs(lead.c_str(), out.get());
     const std::string user_dir = Sys.UserBase.value_or("") + "/" + User.UserId;
     FilePtr sig = open_text_file(user_dir + "/" + mailbox + ".sig", "r");
     if (sig) {

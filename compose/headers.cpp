@@ -4,6 +4,7 @@
 #include "common/control.h"
 #include "common/user.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -80,8 +81,9 @@ std::string mime_charset_name(const std::string& charset) {
     return charset;
 }
 
-std::vector<std::string> encoded_words(const std::string& text, const std::string& mime_charset) {
-    constexpr size_t Longest = 75;
+std::vector<std::string> encoded_words(const std::string& text, const std::string& mime_charset,
+                                       size_t first_longest) {
+    size_t longest = std::min<size_t>(first_longest, 75);
     const std::string head = "=?" + mime_charset + "?Q?";
     const std::string tail = "?=";
     const bool utf8 = upper(mime_charset) == "UTF-8";
@@ -97,9 +99,10 @@ std::vector<std::string> encoded_words(const std::string& text, const std::strin
         std::string piece;
         for (size_t k = i; k < end; ++k)
             piece += q_encoded(static_cast<unsigned char>(text[k]));
-        if (!word.empty() && head.size() + word.size() + piece.size() + tail.size() > Longest) {
+        if (!word.empty() && head.size() + word.size() + piece.size() + tail.size() > longest) {
             words.push_back(head + word + tail);
             word.clear();
+            longest = 75;
         }
         word += piece;
         i = end;
@@ -131,7 +134,10 @@ std::string encode_header_text(const std::string& value, const std::string& mime
     // "Subject: " stands before the value: judge the line length from there.
     size_t column = std::strlen("Subject: ") + result.size();
     bool first_word = true;
-    for (const std::string& word : encoded_words(value.substr(first, end - first), mime_charset)) {
+    // The first encoded word is made short enough to stand on the Subject line itself.
+    const size_t room = column < 78 - 20 ? 78 - column : 75;
+    for (const std::string& word :
+         encoded_words(value.substr(first, end - first), mime_charset, room)) {
         if (!first_word) {
             // Blanks between two encoded words are not part of the text: a fold is as good.
             if (column + 1 + word.size() > 78) {

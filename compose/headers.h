@@ -20,9 +20,10 @@ bool has_eight_bit(const std::string& text);
 // a name this table does not know is used as it is.
 std::string mime_charset_name(const std::string& charset);
 
-// The text as RFC 2047 "Q" encoded words in the charset, each at most 75 characters and never
-// cutting a UTF-8 character, separated by one blank.
-std::vector<std::string> encoded_words(const std::string& text, const std::string& mime_charset);
+// The text as RFC 2047 "Q" encoded words in the charset, each at most 75 characters (the first
+// at most first_longest) and never cutting a UTF-8 character.
+std::vector<std::string> encoded_words(const std::string& text, const std::string& mime_charset,
+                                       size_t first_longest = 75);
 
 // A Subject value for the header: when it holds 8-bit bytes, the words from the first to the
 // last that hold them become encoded words (the ASCII words before and after stay as they are),

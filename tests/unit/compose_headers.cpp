@@ -140,8 +140,9 @@ TEST(References, TrimmedByWholeIdsAndFolded) {
     std::string unfolded;
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_LE(lines[i].size(), 78u);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(lines[i][0], ' ');
+        }
         unfolded += lines[i];
     }
     EXPECT_EQ(header_words(unfolded.substr(std::string("References:").size())), kept);
