@@ -26,7 +26,6 @@ struct UserRecord {
     int MoreAfterHeader = 0;
     std::optional<std::string> Prompt;
     std::optional<std::string> NewsGroup;
-    std::string Charset = "CP437"; // the caller's terminal charset ("Charset: " in User.Vek)
     std::optional<std::string> CurrentDir;
     long CurrentMessage = 0;
     std::optional<std::string> SearchPattern; // vek only
