@@ -68,19 +68,6 @@ bool has_eight_bit(const std::string& text) {
     return false;
 }
 
-std::string mime_charset_name(const std::string& charset) {
-    const std::string name = upper(charset);
-    if (name == "CP437" || name == "IBM437" || name == "437")
-        return "IBM437";
-    if (name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1" || name == "LATIN-1")
-        return "ISO-8859-1";
-    if (name == "UTF-8" || name == "UTF8")
-        return "UTF-8";
-    if (name == "ASCII" || name == "US-ASCII")
-        return "us-ascii";
-    return charset;
-}
-
 std::vector<std::string> encoded_words(const std::string& text, const std::string& mime_charset,
                                        size_t first_longest) {
     size_t longest = std::min<size_t>(first_longest, 75);

@@ -2,6 +2,8 @@
 // text, the MIME charset name, and the References line of a follow-up.
 #pragma once
 
+#include "common/mime.h" // mime_charset_name
+
 #include <string>
 #include <vector>
 
@@ -15,10 +17,6 @@ std::string user_address();
 
 // True when the text holds a byte above 127.
 bool has_eight_bit(const std::string& text);
-
-// The MIME name of one of the callers' charsets (CP437 gives IBM437, ASCII gives us-ascii);
-// a name this table does not know is used as it is.
-std::string mime_charset_name(const std::string& charset);
 
 // The text as RFC 2047 "Q" encoded words in the charset, each at most 75 characters (the first
 // at most first_longest) and never cutting a UTF-8 character.

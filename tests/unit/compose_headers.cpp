@@ -62,16 +62,7 @@ TEST(Address, LocalPartOfAnyUserId) {
     EXPECT_EQ(user_address(), "John_Doe@bbs.example.org");
 }
 
-TEST(Mime, CharsetNames) {
-    EXPECT_EQ(mime_charset_name("CP437"), "IBM437");
-    EXPECT_EQ(mime_charset_name("cp437"), "IBM437");
-    EXPECT_EQ(mime_charset_name("UTF-8"), "UTF-8");
-    EXPECT_EQ(mime_charset_name("ISO-8859-1"), "ISO-8859-1");
-    EXPECT_EQ(mime_charset_name("ASCII"), "us-ascii");
-    EXPECT_EQ(mime_charset_name("KOI8-R"), "KOI8-R");
-}
-
-TEST(Mime, EncodedSubjects) {
+TEST(EncodedWords, Subjects) {
     struct Case {
         std::string value;
         const char* charset;
