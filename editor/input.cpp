@@ -50,7 +50,7 @@ int KeyDecoder::read() {
         int byte = next_();
         const bool after_cr = after_cr_;
         after_cr_ = byte == '\r';
-        if (after_cr && (byte == '\n' || byte == 0))
+        if (after_cr && byte == '\n')
             continue;
         switch (byte) {
         case '\r':

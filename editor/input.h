@@ -22,8 +22,9 @@ constexpr int None = -1; // a sequence that means nothing here
 } // namespace edkey
 
 // Turns the bytes of one key press into a key code. `next` gives the following byte of the
-// line (0 to 255). Enter is CR, LF, or CR followed by LF or NUL (a telnet line end: the
-// second byte is taken in by the next call); Backspace is BS or DEL.
+// line (0 to 255). Enter is CR, LF, or CR LF (the LF is taken in by the next call; a telnet
+// line's CR NUL is undone by the line layer, and a NUL after a CR may start a Doorway key);
+// Backspace is BS or DEL.
 class KeyDecoder {
   public:
     explicit KeyDecoder(std::function<int()> next) : next_(std::move(next)) {}
@@ -32,5 +33,5 @@ class KeyDecoder {
   private:
     int escape();
     std::function<int()> next_;
-    bool after_cr_ = false; // the previous key was a CR: an LF or NUL now belongs to it
+    bool after_cr_ = false; // the previous key was a CR: an LF now belongs to it
 };

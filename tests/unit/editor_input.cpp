@@ -66,7 +66,8 @@ TEST(EditorInput, CursorKeysInAnsiVtAndDoorwayForms) {
 TEST(EditorInput, EnterIsOneKeyWhateverLineEndTheTerminalSends) {
     EXPECT_EQ(decode("a\rb"), (std::vector<int>{'a', 13, 'b'}));
     EXPECT_EQ(decode("a\nb"), (std::vector<int>{'a', 13, 'b'}));
-    // The second byte of CR LF and CR NUL is taken in by the key after the Enter.
-    EXPECT_EQ(decode("\r\nb"), (std::vector<int>{13, 'b'}));
-    EXPECT_EQ(decode(std::string("\r\0b\r\r", 5)), (std::vector<int>{13, 'b', 13, 13}));
+    // The LF of CR LF is taken in by the key after the Enter; a NUL after a CR is a Doorway
+    // key pressed after Enter.
+    EXPECT_EQ(decode("\r\nb\r\r"), (std::vector<int>{13, 'b', 13, 13}));
+    EXPECT_EQ(decode(std::string("\r\0H", 3)), (std::vector<int>{13, edkey::Up}));
 }
