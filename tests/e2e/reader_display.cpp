@@ -49,7 +49,7 @@ TEST_F(Display, HeaderLinesHiddenShownAndColoured) {
     start();
     wait_for(prompt("local.test", 5));
     std::string screen = press("a");
-    EXPECT_TRUE(has(screen, "\x1b[2J" + BrightYellow + "From: joe@example.org\r\n\r" + Cyan +
+    EXPECT_TRUE(has(screen, "\x1b[2J\x1b[H" + BrightYellow + "From: joe@example.org\r\n\r" + Cyan +
                                 "Newsgroups: local.test\r\n\r" + BrightCyan +
                                 "Subject: Hello there\r\n\r" + Cyan + "path: small letters\r\n\r" +
                                 Cyan + "Date: today\r\n\r" + White + "\r\n\r"));
