@@ -38,6 +38,7 @@ struct SystemControl {
     std::optional<std::string> Inbound;
     int TrashJunkMessages = 0;
     std::optional<std::string> SpoolDir;
+    int IdleLimit = 10; // minutes without a key before the caller is sent away; 0 = never
 };
 
 // The process's one record.
