@@ -160,11 +160,11 @@ TEST_F(Groups, VtKeysEditTheShownName) {
     };
     start();
     wait_for(prompt("local.test", 1));
-    caller->send("j");
-    wait_for(chooser(""));
-    press("alt.one\r");
     for (const auto& [keys, name] : cases) {
         SCOPED_TRACE(name);
+        caller->send("j");
+        wait_for(chooser(""));
+        press("alt.one\r");
         caller->send("j");
         wait_for(chooser("alt.one"));
         caller->send(keys + "\r");

@@ -304,7 +304,7 @@ TEST_F(PortTest, IdleTimeCountsOnlyWhileWaitingForKeys) {
     pid_t reader = ::gettid();
     std::thread clock([&] {
         wait_until_sleeping(reader);
-        os::set_clock_offset(3600 + 599);
+        os::set_clock_offset(3600 + 31); // one empty attempt, then a key
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (read_file(log_path_).find("Read timeout") == std::string::npos &&
                std::chrono::steady_clock::now() < end)
@@ -315,7 +315,7 @@ TEST_F(PortTest, IdleTimeCountsOnlyWhileWaitingForKeys) {
     clock.join();
 
     Sys.IdleLimit = 0;
-    std::thread late = move_clock_when_waiting(::gettid(), 3600 + 599 + 100000);
+    std::thread late = move_clock_when_waiting(::gettid(), 3600 + 100000);
     EXPECT_EQ(get_remote_char(), 0);
     late.join();
     EXPECT_EQ(log().find("caller idle"), std::string::npos);
