@@ -103,6 +103,7 @@ void parse_control_line(const std::string& line) {
 
 void load_system_control() {
     Sys = SystemControl{};
+    Sys.IdleLimit = DefaultIdleLimit;
     if (const char* dir = std::getenv("VEKDIR"))
         Sys.SystemDir = dir;
     std::string path = Sys.SystemDir + "/Vek.Ctl";
