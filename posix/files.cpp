@@ -124,6 +124,23 @@ int replace_file(const std::string& temp, const std::string& target) {
     return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
+int write_file_replacing(const std::string& path, const std::string& bytes) {
+    const std::string fresh = path + ".new";
+    // A new file left by a run that was killed is simply replaced; a link there is not
+    // followed.
+    int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+    int err = write_all(fd, bytes.data(), bytes.size());
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(fresh.c_str(), path.c_str()) != 0)
+        err = errno;
+    if (err != 0)
+        ::unlink(fresh.c_str());
+    return err;
+}
+
 std::string error_text(int err) {
     return std::strerror(err);
 }

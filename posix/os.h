@@ -33,6 +33,11 @@ std::string create_unique_file(const std::string& dir, const std::string& prefix
 int create_exclusive(const std::string& path);
 // Replaces target by the file at temp (rename). 0 or errno.
 int replace_file(const std::string& temp, const std::string& target);
+// Rewrites a file without ever leaving it missing or half written: the bytes go to a new
+// file beside it ("<path>.new"), every write and the close are checked, and only then is the
+// new file renamed over the old one. On any failure the new file is removed, the old one
+// stays as it was, and the errno value is returned; 0 on success.
+int write_file_replacing(const std::string& path, const std::string& bytes);
 // The last error's text.
 std::string error_text(int err);
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,4 +104,26 @@ TEST_F(Files, ReplaceRenamesOverTheTarget) {
     EXPECT_FALSE(fs::exists(dir + "/new"));
     EXPECT_EQ(os::replace_file(dir + "/new", dir + "/target"), ENOENT);
     EXPECT_EQ(read("target"), "new content");
+}
+
+TEST_F(Files, RewriteReplacesWholeOrNotAtAll) {
+    const std::string target = dir + "/User.Vek";
+    write("User.Vek", "old content\n");
+    EXPECT_EQ(os::write_file_replacing(target, std::string("new\0content\n", 12)), 0);
+    EXPECT_EQ(read("User.Vek"), std::string("new\0content\n", 12));
+    EXPECT_FALSE(fs::exists(target + ".new"));
+
+    // A write that fails half way (a file size limit stands in for a full disk) leaves the
+    // old file exactly as it was and no new file beside it.
+    auto write_beyond_limit = [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {8, 8};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::exit(os::write_file_replacing(target, std::string(4096, 'x')) == EFBIG ? 0 : 1);
+    };
+    EXPECT_EXIT(write_beyond_limit(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read("User.Vek"), std::string("new\0content\n", 12));
+    EXPECT_FALSE(fs::exists(target + ".new"));
+
+    EXPECT_EQ(os::write_file_replacing(dir + "/missing/User.Vek", "x"), ENOENT);
 }
