@@ -71,6 +71,9 @@ JoinEntry parse_join_line(const std::string& line) {
     size_t end = line.find('\n', i);
     if (end == std::string::npos)
         end = n;
+    // CRs at the end would be taken for part of the line end once the line is written again.
+    while (end > i && line[end - 1] == '\r')
+        --end;
     if (end > i)
         entry.Rest = line.substr(i, end - i);
     return entry;

@@ -214,9 +214,12 @@ TEST_F(UserTest, SettingsRoundTripWhateverTheyHold) {
         "Prompt: >\r\r\n; comment\r\nRows: 30",
     };
     auto values = [] {
-        return std::vector<std::string>{User.ShortName.value_or(""), User.FullName.value_or(""),
-                                        User.Prompt.value_or(""),    User.NewsGroup.value_or(""),
-                                        User.FirstUsed.value_or(""), std::to_string(User.Rows)};
+        return std::vector<std::string>{User.ShortName.value_or(""),
+                                        User.FullName.value_or(""),
+                                        User.Prompt.value_or(""),
+                                        User.NewsGroup.value_or(""),
+                                        mask_times(User.FirstUsed.value_or("")),
+                                        std::to_string(User.Rows)};
     };
     for (const std::string& content : cases) {
         SCOPED_TRACE(testing::PrintToString(content));
