@@ -3,6 +3,7 @@
 
 #include "common/control.h"
 #include "common/log.h"
+#include "common/mime.h"
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "posix/os.h"
@@ -113,6 +114,11 @@ bool read_settings(const std::string& path) {
             User.NewsGroup = value_at(trimmed, 11);
         } else if (wildcard_match(text, "FirstUsed: *")) {
             User.FirstUsed = value_at(line, 11);
+        } else if (wildcard_match(text, "Charset: *")) {
+            // A known name is kept in its usual spelling; one the system cannot convert to is
+            // kept as written (and shows every byte as it stands, as CP437 does).
+            std::string setting = charset_setting(value_at(line, 9));
+            User.Charset = setting.empty() ? value_at(line, 9) : setting;
         }
     }
     return true;
@@ -231,7 +237,7 @@ void save_user() {
     std::string old_bytes;
     if (!read_whole_file(settings, old_bytes))
         fatal("Unable to read original control file %s", settings);
-    if (os::write_file_replacing(backup, old_bytes) != 0)
+    if (os::write_file_beside(backup, old_bytes) != 0)
         log_message(0, "Unable to write backup control file %s", backup.c_str());
 
     FilePtr in = open_text_file(settings, "r");
@@ -271,6 +277,10 @@ void save_user() {
         {"Prompt: *", text_line("Prompt: %s\n", prompt), {}},
         {"NewsGroup: *", text_line("NewsGroup: %s\n", group), {}},
     };
+    // The charset line is kept where it stands; a caller who never chose a set (CP437) gets
+    // none appended, so the file stays as older programs wrote it.
+    bool found_charset = false;
+    const std::string charset_line = "Charset: " + User.Charset + "\n";
     bool found_last_used = false;
     const std::string last_used = "LastUsed: " + now + "\n";
 
@@ -291,6 +301,11 @@ void save_user() {
                 break;
             }
         }
+        if (!replaced && wildcard_match(text, "Charset: *")) {
+            written += charset_line;
+            found_charset = true;
+            replaced = true;
+        }
         if (!replaced && wildcard_match(text, "LastUsed: *")) {
             written += last_used;
             found_last_used = true;
@@ -305,6 +320,8 @@ void save_user() {
     for (const Keyword& keyword : keywords)
         if (!keyword.found)
             appended += keyword.appended.empty() ? keyword.replaced : keyword.appended;
+    if (!found_charset && User.Charset != "CP437")
+        appended += charset_line;
     if (!User.FirstUsed)
         appended += "FirstUsed: " + now + "\n";
     if (!found_last_used)
@@ -315,7 +332,7 @@ void save_user() {
     written += appended;
 
     // The old file stays in place until the new one is complete.
-    if (os::write_file_replacing(settings, written) != 0)
+    if (os::write_file_beside(settings, written) != 0)
         fatal("Unable to open control file %s for rewriting", settings);
     log_message(5, "User configuration updated for %s - %s (%s)", User.UserId.c_str(),
                 short_name.c_str(), full_name.c_str());

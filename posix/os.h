@@ -4,6 +4,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace os {
@@ -33,11 +34,18 @@ std::string create_unique_file(const std::string& dir, const std::string& prefix
 int create_exclusive(const std::string& path);
 // Replaces target by the file at temp (rename). 0 or errno.
 int replace_file(const std::string& temp, const std::string& target);
-// Rewrites a file without ever leaving it missing or half written: the bytes go to a new
-// file beside it ("<path>.new"), every write and the close are checked, and only then is the
-// new file renamed over the old one. On any failure the new file is removed, the old one
-// stays as it was, and the errno value is returned; 0 on success.
-int write_file_replacing(const std::string& path, const std::string& bytes);
+// Reads a whole regular file (a link, folder, device or pipe is refused without being opened
+// for reading). 0, NotRegularFile, FileTooLarge (more than max_bytes), or the errno value.
+constexpr int NotRegularFile = -1;
+constexpr int FileTooLarge = -2;
+int read_regular_file(const std::string& path, std::string& bytes, size_t max_bytes);
+// Replaces the file's content: the bytes are written to a new file beside it (with the
+// file's permission bits; 0644 for a file that does not exist yet), every write, the flush
+// to disk and the close are checked, and only then is it renamed into place, so that the
+// file is never missing or half written; on any failure the new file is removed and the old
+// one stays as it was. Ending signals wait until it is done. 0 or the errno value. Every
+// rewrite of a file the caller depends on goes through here.
+int write_file_beside(const std::string& path, const std::string& bytes);
 // The last error's text.
 std::string error_text(int err);
 
@@ -45,6 +53,8 @@ std::string error_text(int err);
 // Starts argv[0] from PATH with the arguments and waits. Exit status, or -1 when it cannot
 // be started.
 int spawn_wait(const std::vector<std::string>& argv);
+// Sets a variable of the environment that child programs inherit.
+void set_environment(const std::string& name, const std::string& value);
 
 // ---- the caller's line ----
 enum class LineKind { Console, Tty, Socket, Other };
@@ -71,5 +81,15 @@ void restore_stdin();
 // Blocking read of one byte from standard input: 1 byte read, 0 end of input (end of file,
 // or the console's terminal hung up), -1 another error (errno tells).
 int read_console_byte(unsigned char* byte);
+
+// ---- character sets ----
+// True when the C library converts between the named set and UTF-8 both ways.
+bool charset_known(const std::string& name);
+// Converts text from one set to another with the C library's iconv. Characters the target
+// lacks are transliterated where the library can (a low double quote as ",,"), else written as "?";
+// an input byte that is not a character of its set is written as "?" too. Nothing is dropped. False
+// (out untouched) when the library does not know one of the sets.
+bool convert_text(const std::string& from, const std::string& to, std::string_view text,
+                  std::string& out);
 
 } // namespace os

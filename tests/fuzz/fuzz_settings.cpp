@@ -43,7 +43,8 @@ std::vector<std::string> values() {
             std::to_string(User.Rows),
             std::to_string(User.Cols),
             std::to_string(User.Hotkeys),
-            std::to_string(User.MoreAfterHeader)};
+            std::to_string(User.MoreAfterHeader),
+            User.Charset};
 }
 
 } // namespace

@@ -134,7 +134,16 @@ TEST_F(UserTest, LoadReadsSettingsFile) {
              EXPECT_EQ(mask_times(User.FirstUsed.value_or("")), "T");
              EXPECT_FALSE(User.ShortName);
              EXPECT_EQ(User.Hotkeys, 1);
+             EXPECT_EQ(User.Charset, "CP437");
          }},
+        // The terminal's set: usual spellings are taken in one form; a name the system cannot
+        // convert to is kept as written.
+        {"Charset: utf8\n", [] { EXPECT_EQ(User.Charset, "UTF-8"); }},
+        {"charset: latin1\r\n", [] { EXPECT_EQ(User.Charset, "ISO-8859-1"); }},
+        {"Charset: us-ascii\n", [] { EXPECT_EQ(User.Charset, "ASCII"); }},
+        {"Charset: IBM437\n", [] { EXPECT_EQ(User.Charset, "CP437"); }},
+        {"Charset: koi8-r\n", [] { EXPECT_EQ(User.Charset, "KOI8-R"); }},
+        {"Charset: klingon\n", [] { EXPECT_EQ(User.Charset, "klingon"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -166,6 +175,8 @@ TEST_F(UserTest, SaveRewritesSettingsFile) {
          "NewsGroup: comp.os.misc\n"},
         // A last line without a newline is ended before lines are appended.
         {"Colour: blue", "Colour: blue\n" + appended_all},
+        // A charset line is replaced in place; the default set gets none appended.
+        {"Charset: utf8\nColour: blue\n", "Charset: UTF-8\nColour: blue\n" + appended_all},
         // CR LF lines are written back with LF.
         {"Colour: blue\r\nRows: 30\r\n",
          "Colour: blue\nRows: 30\nShortName: \nFullName: \nCols: 80\nHotkeys: 1\n"
@@ -186,14 +197,17 @@ TEST_F(UserTest, SavedValuesLoadBack) {
     User.Rows = 30;
     User.Prompt = "[%g] ";
     User.NewsGroup = "local.test";
+    User.Charset = "UTF-8";
     save_user();
     const std::string first_save = read_file(user_file());
+    EXPECT_TRUE(first_save.find("\nCharset: UTF-8\nLastUsed: ") != std::string::npos) << first_save;
     load_user(std::string("jdoe"));
     EXPECT_EQ(User.Hotkeys, 0);
     EXPECT_EQ(User.MoreAfterHeader, 1);
     EXPECT_EQ(User.Rows, 30);
     EXPECT_EQ(User.Prompt, "[%g] ");
     EXPECT_EQ(User.NewsGroup, "local.test");
+    EXPECT_EQ(User.Charset, "UTF-8");
     save_user();
     EXPECT_EQ(read_file(user_file("jdoe", "User.Bak")), first_save);
 }
@@ -212,6 +226,7 @@ TEST_F(UserTest, SettingsRoundTripWhateverTheyHold) {
         "Prompt: " + std::string(246, 'p') + "NewsGroup: evil\n",
         std::string("Prompt: a\0b\nNewsGroup: x\0y  \n", 29),
         "Prompt: >\r\r\n; comment\r\nRows: 30",
+        "Charset: " + std::string(300, 'c') + "\r\n",
     };
     auto values = [] {
         return std::vector<std::string>{User.ShortName.value_or(""),
@@ -219,7 +234,8 @@ TEST_F(UserTest, SettingsRoundTripWhateverTheyHold) {
                                         User.Prompt.value_or(""),
                                         User.NewsGroup.value_or(""),
                                         mask_times(User.FirstUsed.value_or("")),
-                                        std::to_string(User.Rows)};
+                                        std::to_string(User.Rows),
+                                        User.Charset};
     };
     for (const std::string& content : cases) {
         SCOPED_TRACE(testing::PrintToString(content));
