@@ -29,7 +29,12 @@ inline void throw_exit(int errorlevel) {
 inline const std::string& scratch() {
     // Never destroyed, so that it is still there when the exit handler removes the directory.
     static const std::string* dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vek-fuzz-XXXXXX").string();
+        // In memory when the machine offers it: the rewrites flush to disk, which would make
+        // each run slow.
+        std::filesystem::path base = ::access("/dev/shm", W_OK) == 0
+                                         ? std::filesystem::path("/dev/shm")
+                                         : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "vek-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
         std::atexit([] { std::filesystem::remove_all(scratch()); });
