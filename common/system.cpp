@@ -54,6 +54,8 @@ int run_program(const std::string& command) {
     return os::spawn_wait(split_words(command));
 }
 
-int run_program(const std::vector<std::string>& words) {
-    return os::spawn_wait(words);
+int run_program(const std::vector<std::string>& argv) {
+    if (argv.empty())
+        return -1;
+    return os::spawn_wait(argv);
 }

@@ -8,6 +8,6 @@
 int run_shell(const std::string& command);
 // Splits the command line at white space and starts the program from PATH, no shell.
 int run_program(const std::string& command);
-// Starts the program named by the first word from PATH with exactly these words as its
-// arguments, no shell and no splitting: for arguments that carry outside text.
-int run_program(const std::vector<std::string>& words);
+// Starts argv[0] from the search path with exactly these arguments and waits for it: no word is
+// split or joined again. The exit status, or -1 when it cannot be started.
+int run_program(const std::vector<std::string>& argv);
