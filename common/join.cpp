@@ -176,7 +176,7 @@ void update_user_join() {
         written += '\n';
         log_message(11, "update_user_join: Writing joinfile: %s", line.c_str());
     }
-    if (int err = os::write_file_beside(path, written); err != 0) {
+    if (int err = os::write_file_beside(path, written, true); err != 0) {
         log_message(0, "Unable to rewrite join file %s: %s", path.c_str(),
                     os::error_text(err).c_str());
         return;

@@ -237,7 +237,7 @@ void save_user() {
     std::string old_bytes;
     if (!read_whole_file(settings, old_bytes))
         fatal("Unable to read original control file %s", settings);
-    if (os::write_file_beside(backup, old_bytes) != 0)
+    if (os::write_file_beside(backup, old_bytes, true) != 0)
         log_message(0, "Unable to write backup control file %s", backup.c_str());
 
     FilePtr in = open_text_file(settings, "r");
@@ -332,7 +332,7 @@ void save_user() {
     written += appended;
 
     // The old file stays in place until the new one is complete.
-    if (os::write_file_beside(settings, written) != 0)
+    if (os::write_file_beside(settings, written, true) != 0)
         fatal("Unable to open control file %s for rewriting", settings);
     log_message(5, "User configuration updated for %s - %s (%s)", User.UserId.c_str(),
                 short_name.c_str(), full_name.c_str());

@@ -180,7 +180,7 @@ int read_regular_file(const std::string& path, std::string& bytes, size_t max_by
     return result;
 }
 
-int write_file_beside(const std::string& path, const std::string& bytes) {
+int write_file_beside(const std::string& path, const std::string& bytes, bool create_missing) {
     // A signal that would end the program waits until the file is in place (or the new one
     // removed), so no half-written file is ever left beside it.
     sigset_t ending, old;
@@ -197,7 +197,7 @@ int write_file_beside(const std::string& path, const std::string& bytes) {
     int fd = -1;
     if (::stat(path.c_str(), &st) != 0) {
         err = errno;
-        if (err == ENOENT) {
+        if (err == ENOENT && create_missing) {
             st.st_mode = 0644; // a new file: as the other files the programs make
             err = 0;
         }

@@ -44,12 +44,14 @@ constexpr int NotRegularFile = -1;
 constexpr int FileTooLarge = -2;
 int read_regular_file(const std::string& path, std::string& bytes, size_t max_bytes);
 // Replaces the file's content: the bytes are written to a new file beside it (with the
-// file's permission bits; 0644 for a file that does not exist yet), every write, the flush
-// to disk and the close are checked, and only then is it renamed into place, so that the
-// file is never missing or half written; on any failure the new file is removed and the old
-// one stays as it was. Ending signals wait until it is done. 0 or the errno value. Every
-// rewrite of a file the caller depends on goes through here.
-int write_file_beside(const std::string& path, const std::string& bytes);
+// file's permission bits), every write, the flush to disk and the close are checked, and only
+// then is it renamed into place, so that the file is never missing or half written; on any
+// failure the new file is removed and the old one stays as it was. Ending signals wait until
+// it is done. A file that is not there is made (mode 0644) only with create_missing, else
+// ENOENT. 0 or the errno value. Every rewrite of a file the caller depends on goes through
+// here.
+int write_file_beside(const std::string& path, const std::string& bytes,
+                      bool create_missing = false);
 // The last error's text.
 std::string error_text(int err);
 
@@ -85,6 +87,9 @@ void restore_stdin();
 // Blocking read of one byte from standard input: 1 byte read, 0 end of input (end of file,
 // or the console's terminal hung up), -1 another error (errno tells).
 int read_console_byte(unsigned char* byte);
+// Waits at most timeout_ms for standard input to have a byte (or its end) to read: 1 when a
+// read would not wait, 0 when the time passed, -1 on an error.
+int wait_console_input(int timeout_ms);
 
 // ---- character sets ----
 // True when the C library converts between the named set and UTF-8 both ways.

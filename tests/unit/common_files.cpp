@@ -115,8 +115,8 @@ TEST_F(Files, RewriteReplacesWholeOrNotAtAll) {
         std::sort(list.begin(), list.end());
         return list;
     };
-    // A file that is not there yet is made.
-    EXPECT_EQ(os::write_file_beside(target, "old content\n"), 0);
+    // A file that is not there yet is made when asked for.
+    EXPECT_EQ(os::write_file_beside(target, "old content\n", true), 0);
     EXPECT_EQ(read("User.Vek"), "old content\n");
     EXPECT_EQ(os::write_file_beside(target, std::string("new\0content\n", 12)), 0);
     EXPECT_EQ(read("User.Vek"), std::string("new\0content\n", 12));
@@ -134,5 +134,35 @@ TEST_F(Files, RewriteReplacesWholeOrNotAtAll) {
     EXPECT_EQ(read("User.Vek"), std::string("new\0content\n", 12));
     EXPECT_EQ(names(), std::vector<std::string>{"User.Vek"});
 
-    EXPECT_EQ(os::write_file_beside(dir + "/missing/User.Vek", "x"), ENOENT);
+    EXPECT_EQ(os::write_file_beside(dir + "/missing/User.Vek", "x", true), ENOENT);
+}
+
+TEST_F(Files, WholeRegularFileOrNothing) {
+    write("m", std::string("a\0b\r\n", 5));
+    fs::create_symlink(dir + "/m", dir + "/link");
+    ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    std::string bytes = "old";
+    EXPECT_EQ(os::read_regular_file(dir + "/m", bytes, 5), 0);
+    EXPECT_EQ(bytes, std::string("a\0b\r\n", 5));
+    EXPECT_EQ(os::read_regular_file(dir + "/m", bytes, 4), os::FileTooLarge);
+    EXPECT_EQ(bytes, "");
+    for (const char* name : {"link", "fifo", ""})
+        EXPECT_EQ(os::read_regular_file(dir + "/" + name, bytes, 100), os::NotRegularFile) << name;
+    EXPECT_EQ(os::read_regular_file(dir + "/missing", bytes, 100), ENOENT);
+}
+
+TEST_F(Files, WrittenBesideAndRenamedIntoPlace) {
+    write("m", "old\n");
+    ASSERT_EQ(::chmod((dir + "/m").c_str(), 0640), 0);
+    struct stat before;
+    ASSERT_EQ(::stat((dir + "/m").c_str(), &before), 0);
+    EXPECT_EQ(os::write_file_beside(dir + "/m", "new text\n"), 0);
+    EXPECT_EQ(read("m"), "new text\n");
+    struct stat after;
+    ASSERT_EQ(::stat((dir + "/m").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_NE(after.st_ino, before.st_ino); // a new file took the old one's place
+    // A file that is not there is not made; nothing is left beside it.
+    EXPECT_EQ(os::write_file_beside(dir + "/gone", "x"), ENOENT);
+    EXPECT_EQ(os::list_regular_files(dir), std::vector<std::string>{"m"});
 }
