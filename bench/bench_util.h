@@ -129,10 +129,11 @@ struct Output {
 
 // Runs argv (from PATH) with standard output as given and standard error to /dev/null,
 // standard input from input_file when one is given, and returns the child's CPU seconds (user
-// and system). A child that cannot be started or fails ends the benchmark.
+// and system), and its largest resident size in KiB through max_rss_kb. A child that cannot be
+// started or fails ends the benchmark.
 inline double child_seconds(const std::vector<std::string>& argv,
                             const std::string& input_file = {}, char** env = environ,
-                            const Output& output = {}) {
+                            const Output& output = {}, long* max_rss_kb = nullptr) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!input_file.empty())
@@ -176,6 +177,8 @@ inline double child_seconds(const std::vector<std::string>& argv,
         std::fprintf(stderr, "%s failed\n", args[0]);
         std::exit(3);
     }
+    if (max_rss_kb)
+        *max_rss_kb = usage.ru_maxrss;
     auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
     };
