@@ -21,6 +21,8 @@ constexpr size_t InitialSlots = 50;
 constexpr char SubjectPrefix[] = "Subject: ";
 constexpr size_t SubjectPrefixLength = sizeof SubjectPrefix - 1;
 constexpr uint32_t PrefixLeftOut = 0x80000000u;
+constexpr uint32_t LineEndLeftOut = 0x40000000u;
+constexpr uint32_t WhereBits = 0x3FFFFFFFu;
 
 } // namespace
 
@@ -31,7 +33,10 @@ void SubjectCache::set(size_t position, const std::string& line) {
     const char* text = line.c_str() + (left_out ? SubjectPrefixLength : 0);
     // The texts are kept as C strings: a line holding a zero byte ends there, as it does for
     // the pattern matcher.
-    const size_t length = std::strlen(text);
+    size_t length = std::strlen(text);
+    const bool ends_line = length > 0 && text[length - 1] == '\n';
+    if (ends_line)
+        --length;
     const size_t need = length + 1;
     size_t block;
     size_t offset = 0;
@@ -55,9 +60,11 @@ void SubjectCache::set(size_t position, const std::string& line) {
         offset = fill_used_;
         fill_used_ += need;
     }
-    std::memcpy(blocks_[block].get() + offset, text, need);
-    at_[position] =
-        (left_out ? PrefixLeftOut : 0) | (1 + static_cast<uint32_t>(block << 16 | offset));
+    char* dest = blocks_[block].get() + offset;
+    std::memcpy(dest, text, length);
+    dest[length] = '\0';
+    at_[position] = (left_out ? PrefixLeftOut : 0) | (ends_line ? LineEndLeftOut : 0) |
+                    (1 + static_cast<uint32_t>(block << 16 | offset));
 }
 
 const std::string& SubjectCache::line(size_t position) const {
@@ -65,10 +72,12 @@ const std::string& SubjectCache::line(size_t position) const {
     if (!has(position))
         return line_;
     const uint32_t value = at_[position];
-    const uint32_t where = (value & ~PrefixLeftOut) - 1;
+    const uint32_t where = (value & WhereBits) - 1;
     if (value & PrefixLeftOut)
         line_.assign(SubjectPrefix, SubjectPrefixLength);
     line_ += blocks_[where >> 16].get() + (where & 0xFFFF);
+    if (value & LineEndLeftOut)
+        line_ += '\n';
     return line_;
 }
 

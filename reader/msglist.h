@@ -11,9 +11,9 @@
 // The Subject lines of a list's articles, held in one arena: the texts lie one after the
 // other in large blocks, and each position keeps only where its text begins (4 bytes), so
 // that a group of 100,000 articles costs little more than its subjects' own length once
-// they are all read. The leading "Subject: " that every cached line has is not stored but
-// put back when the line is asked for. A line is never changed once cached; setting it again
-// leaves the old text unused in the arena until the list is freed.
+// they are all read. The leading "Subject: " and the final line end that every cached line
+// has are not stored but put back when the line is asked for. A line is never changed once cached;
+// setting it again leaves the old text unused in the arena until the list is freed.
 //
 // subject[position] is used like a std::optional<std::string>: has_value(), *, value_or(),
 // assigning a line or std::nullopt.
@@ -70,9 +70,9 @@ class SubjectCache {
 
   private:
     static constexpr size_t BlockBytes = 64 * 1024;
-    static constexpr size_t MaxBlocks = 32767;
+    static constexpr size_t MaxBlocks = 16383;
     // Per position 0 (nothing cached) or 1 + (block << 16 | offset), with the top bit set
-    // when the line's "Subject: " was left out.
+    // when the line's "Subject: " was left out and the next one when its final line end was.
     std::vector<uint32_t> at_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     size_t fill_block_ = 0; // the block that new texts go into
