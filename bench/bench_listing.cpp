@@ -30,7 +30,7 @@ template <typename F> void without_screen(F&& f) {
     close(saved);
 }
 
-// Subjects as a group's threads have them: 8 to 35 characters, 23 on average, most of them
+// Subjects as a group's threads have them: 5 to 29 characters, 22 on average, most of them
 // answers.
 std::string thread_subject(int n) {
     static const char* const topics[] = {
