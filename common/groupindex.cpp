@@ -8,6 +8,33 @@
 #include <cstring>
 #include <memory>
 
+// The names of the table, one after the other in the blocks of its arena.
+const char* NameArena::keep(std::string_view text) {
+    const size_t need = text.size() + 1;
+    if (need > free_bytes_) {
+        // A name larger than a block gets a block of its own; the rest of the last block
+        // stays for the names after it.
+        const size_t bytes = std::max(need, BlockBytes);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+        if (bytes > BlockBytes) {
+            char* own = blocks_.back().get();
+            std::memcpy(own, text.data(), text.size());
+            own[text.size()] = '\0';
+            return own;
+        }
+        free_ = blocks_.back().get();
+        free_bytes_ = bytes;
+    }
+    char* kept = free_;
+    std::memcpy(kept, text.data(), text.size());
+    kept[text.size()] = '\0';
+    free_ += need;
+    free_bytes_ -= need;
+    return kept;
+}
+
+GroupName::GroupName(std::string_view text) : text_(Groups.Names.keep(text)), size_(text.size()) {}
+
 namespace group_index {
 
 namespace {

@@ -1,6 +1,6 @@
-// The fast machinery of the newsgroup table: the list file cut into lines from large
-// blocks, the word scanner, the radix sort of the names and the hash index of the names.
-// common/groups.cpp builds the table with them.
+// The fast machinery of the newsgroup table: the arena of its names, the list file cut into
+// lines from large blocks, the word scanner, the radix sort of the names and the hash index
+// of the names. common/groups.cpp builds the table with them.
 #pragma once
 
 #include "common/groups.h"

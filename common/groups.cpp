@@ -13,33 +13,9 @@
 
 GroupTable Groups;
 
-const char* NameArena::keep(std::string_view text) {
-    const size_t need = text.size() + 1;
-    if (need > free_bytes_) {
-        // A name larger than a block gets a block of its own; the rest of the last block
-        // stays for the names after it.
-        const size_t bytes = std::max(need, BlockBytes);
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
-        if (bytes > BlockBytes) {
-            char* own = blocks_.back().get();
-            std::memcpy(own, text.data(), text.size());
-            own[text.size()] = '\0';
-            return own;
-        }
-        free_ = blocks_.back().get();
-        free_bytes_ = bytes;
-    }
-    char* kept = free_;
-    std::memcpy(kept, text.data(), text.size());
-    kept[text.size()] = '\0';
-    free_ += need;
-    free_bytes_ -= need;
-    return kept;
-}
-
-GroupName::GroupName(std::string_view text) : text_(Groups.Names.keep(text)), size_(text.size()) {}
-
 namespace {
+
+using group_index::next_word;
 
 // The option values of the latest DEFAULT line. They are not reset between list files.
 struct Defaults {
@@ -96,9 +72,8 @@ template <typename Target> void apply_option(std::string_view word, Target& targ
 void parse_list_line(std::string_view line) {
     size_t at = 0;
     if (line.substr(0, 7) == "DEFAULT") {
-        group_index::next_word(line, at);
-        for (std::string_view word = group_index::next_word(line, at); !word.empty();
-             word = group_index::next_word(line, at))
+        next_word(line, at);
+        for (std::string_view word = next_word(line, at); !word.empty(); word = next_word(line, at))
             apply_option(word, GroupDefaults);
         return;
     }
@@ -106,7 +81,7 @@ void parse_list_line(std::string_view line) {
         return;
 
     GroupEntry& entry = Groups.Entries.emplace_back();
-    entry.Name = GroupName(group_index::next_word(line, at));
+    entry.Name = GroupName(next_word(line, at));
     entry.Keep = GroupDefaults.Keep;
     entry.Moderated = GroupDefaults.Moderated;
     entry.High = -1;
@@ -114,14 +89,13 @@ void parse_list_line(std::string_view line) {
     if (Sys.ListFormat == 1) {
         // name, highest and lowest number, flag word: "m" marks a moderated group.
         entry.Low = 0;
-        group_index::next_word(line, at);
-        group_index::next_word(line, at);
-        entry.Moderated = group_index::next_word(line, at).starts_with('m') ? 1 : 0;
+        next_word(line, at);
+        next_word(line, at);
+        entry.Moderated = next_word(line, at).starts_with('m') ? 1 : 0;
         return;
     }
     entry.Low = -1;
-    for (std::string_view word = group_index::next_word(line, at); !word.empty();
-         word = group_index::next_word(line, at))
+    for (std::string_view word = next_word(line, at); !word.empty(); word = next_word(line, at))
         apply_option(word, entry);
 }
 
