@@ -26,6 +26,11 @@ std::vector<std::string> list_regular_files(const std::string& dir, bool* ok = n
 bool for_each_regular_file(const std::string& dir, const std::function<void(const char*)>& visit);
 // Copies a file; never replaces an existing target. 0 or the errno value.
 int copy_file_no_replace(const std::string& from, const std::string& to);
+// Copies everything from the current position of in to its end onto out, byte for byte:
+// through the kernel (copy_file_range into a regular file, sendfile or splice elsewhere)
+// where it can, with reads and writes of a large buffer where it cannot. 0 when the end of
+// the input was reached, else the errno value of the failed read or write.
+int copy_to_end(int in, int out);
 // Creates one directory level. 0 or the errno value.
 int make_directory(const std::string& path);
 bool is_directory(const std::string& path);
@@ -47,9 +52,14 @@ constexpr int NotRegularFile = -1;
 constexpr int FileTooLarge = -2;
 int read_regular_file(const std::string& path, std::string& bytes, size_t max_bytes);
 // Replaces the file's content: the bytes are written to a new file beside it (with the
-// file's permission bits), flushed to disk and renamed into place, so that the file is never
-// missing or half written; ending signals wait until it is done. 0 or the errno value.
-int write_file_beside(const std::string& path, const std::string& bytes);
+// file's permission bits), every write, the flush to disk and the close are checked, and only
+// then is it renamed into place, so that the file is never missing or half written; on any
+// failure the new file is removed and the old one stays as it was. Ending signals wait until
+// it is done. A file that is not there is made (mode 0644) only with create_missing, else
+// ENOENT. 0 or the errno value. Every rewrite of a file the caller depends on goes through
+// here.
+int write_file_beside(const std::string& path, const std::string& bytes,
+                      bool create_missing = false);
 // The last error's text.
 std::string error_text(int err);
 
