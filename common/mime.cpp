@@ -818,6 +818,21 @@ std::string decoded_body(std::string_view article, const std::string& to) {
     return out;
 }
 
+size_t text_prefix_length(std::string_view text, size_t characters, const std::string& charset) {
+    if (text.size() <= characters)
+        return text.size();
+    if (charset != "UTF-8")
+        return characters;
+    size_t at = 0;
+    for (size_t count = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            continue; // within a character
+        if (count++ == characters)
+            break;
+    }
+    return at;
+}
+
 std::string decode_quoted_printable(std::string_view text) {
     std::string result;
     result.reserve(text.size());

@@ -56,6 +56,10 @@ std::string decode_article(std::string_view article, const std::string& to);
 // as decode_article decodes it.
 std::string decoded_body(std::string_view article, const std::string& to);
 
+// The bytes of the first `characters` characters of a text as the terminal shows them (a
+// UTF-8 character counts once, whatever its bytes); the whole length when it is shorter.
+size_t text_prefix_length(std::string_view text, size_t characters, const std::string& charset);
+
 // Quoted-printable and base64 undone (pure; exposed for the tests).
 std::string decode_quoted_printable(std::string_view text);
 std::string decode_base64(std::string_view text);

@@ -1,6 +1,7 @@
 // The operating-system layer: the only place where the door programs call POSIX directly.
 #pragma once
 
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -34,6 +35,9 @@ std::string create_unique_file(const std::string& dir, const std::string& prefix
 int create_exclusive(const std::string& path);
 // Replaces target by the file at temp (rename). 0 or errno.
 int replace_file(const std::string& temp, const std::string& target);
+// A stream that reads the bytes of a text held in memory (the text must outlive it); null
+// when none can be made.
+std::FILE* open_memory_stream(const std::string& bytes);
 // The last error's text.
 std::string error_text(int err);
 
