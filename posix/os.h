@@ -38,6 +38,15 @@ int replace_file(const std::string& temp, const std::string& target);
 // A stream that reads the bytes of a text held in memory (the text must outlive it); null
 // when none can be made.
 std::FILE* open_memory_stream(const std::string& bytes);
+// Reads a whole regular file (a link, folder, device or pipe is refused without being opened
+// for reading). 0, NotRegularFile, FileTooLarge (more than max_bytes), or the errno value.
+constexpr int NotRegularFile = -1;
+constexpr int FileTooLarge = -2;
+int read_regular_file(const std::string& path, std::string& bytes, size_t max_bytes);
+// Replaces the file's content: the bytes are written to a new file beside it (with the
+// file's permission bits), flushed to disk and renamed into place, so that the file is never
+// missing or half written; ending signals wait until it is done. 0 or the errno value.
+int write_file_beside(const std::string& path, const std::string& bytes);
 // The last error's text.
 std::string error_text(int err);
 
@@ -45,6 +54,8 @@ std::string error_text(int err);
 // Starts argv[0] from PATH with the arguments and waits. Exit status, or -1 when it cannot
 // be started.
 int spawn_wait(const std::vector<std::string>& argv);
+// Sets a variable of the environment that child programs inherit.
+void set_environment(const std::string& name, const std::string& value);
 
 // ---- the caller's line ----
 enum class LineKind { Console, Tty, Socket, Other };
