@@ -748,6 +748,10 @@ std::string decode_header_text(std::string_view text, const std::string& to) {
     return result;
 }
 
+bool header_needs_decoding(std::string_view text) {
+    return text.find("=?") != std::string_view::npos || !is_ascii(text);
+}
+
 bool has_mime_headers(std::string_view article) {
     size_t header_end, body_start;
     split_article(article, header_end, body_start);

@@ -34,6 +34,10 @@ std::string undeclared_text(std::string_view text, const std::string& to);
 // an 8-bit byte come back unchanged.
 std::string decode_header_text(std::string_view text, const std::string& to);
 
+// True when a header line may read differently once decoded: it holds "=?" or an 8-bit
+// byte.
+bool header_needs_decoding(std::string_view text);
+
 // True when the article's header declares MIME (MIME-Version, Content-Type or
 // Content-Transfer-Encoding).
 bool has_mime_headers(std::string_view article);

@@ -36,6 +36,13 @@ bool has_subject(const MessageList* list, int position) {
     return in_list(list, position) && list->subject[position].has_value();
 }
 
+// A header line as the caller reads it: encoded words decoded, in the caller's set. Most
+// lines hold neither an encoded word nor an 8-bit byte and are left alone.
+void decode_for_caller(std::string& line) {
+    if (header_needs_decoding(line))
+        line = decode_header_text(line, User.Charset);
+}
+
 std::string article_path(long number) {
     return User.CurrentDir.value_or("") + "/" + std::to_string(number);
 }
@@ -101,7 +108,7 @@ bool message_matches(MessageList* list, int position, const char* pattern) {
     log_message(14, "Searching message header of \"%s\" for pattern=\"%s\"", name.c_str(), pattern);
     std::string line;
     while (read_text_line(file.get(), line) && !ends_header(line)) {
-        line = decode_header_text(line, User.Charset);
+        decode_for_caller(line);
         if (!has_subject(list, position) && starts_with(line, "Subject: "))
             list->subject[position] = line;
         if (wildcard_match(line.c_str(), pattern)) {
@@ -162,7 +169,7 @@ bool read_listing_header(MessageList* list, int position, const char* header_pat
     std::string line;
     while (read_text_line(file.get(), line) && !ends_header(line)) {
         // Encoded words are matched, cached and listed as the caller reads them.
-        line = decode_header_text(line, User.Charset);
+        decode_for_caller(line);
         if (!has_subject(list, position) && starts_with(line, "Subject: ")) {
             list->subject[position] = line;
             log_message(22, "list_messages: Subject set to %s for message %ld", line.c_str(),
