@@ -53,3 +53,9 @@ std::vector<std::string> split_words(const std::string& command) {
 int run_program(const std::string& command) {
     return os::spawn_wait(split_words(command));
 }
+
+int run_program(const std::vector<std::string>& argv) {
+    if (argv.empty())
+        return -1;
+    return os::spawn_wait(argv);
+}

@@ -33,6 +33,10 @@ bool is_directory(const std::string& path);
 std::string create_unique_file(const std::string& dir, const std::string& prefix);
 // Creates a file exclusively (fails when it exists). Returns the descriptor or -1.
 int create_exclusive(const std::string& path);
+// Appends the bytes to a file open for appending with one write. When only a part could be
+// written, that part is cut off again (unless something was appended after it meanwhile), so
+// the file never keeps half a line. 0 or the errno value.
+int append_whole(int fd, const char* data, size_t length);
 // Replaces target by the file at temp (rename). 0 or errno.
 int replace_file(const std::string& temp, const std::string& target);
 // A stream that reads the bytes of a text held in memory (the text must outlive it); null
