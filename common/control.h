@@ -38,7 +38,13 @@ struct SystemControl {
     std::optional<std::string> Inbound;
     int TrashJunkMessages = 0;
     std::optional<std::string> SpoolDir;
+    // Minutes without a key before the caller is sent away; 0 = never. Programs that read no
+    // control file (the message editor) keep 0 and their own rule.
+    int IdleLimit = 0;
 };
+
+// IdleLimit of a control file without the keyword.
+constexpr int DefaultIdleLimit = 10;
 
 // The process's one record.
 extern SystemControl Sys;

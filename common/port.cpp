@@ -2,6 +2,7 @@
 #include "common/port.h"
 
 #include "common/exit.h"
+#include "common/idle.h"
 #include "common/log.h"
 #include "posix/os.h"
 
@@ -119,6 +120,7 @@ int get_remote_char() {
         }
     }
 
+    idle_wait_begins();
     std::time_t deadline = os::now() + ReadDeadlineSeconds;
     unsigned char byte = 0;
     bool got = false;
@@ -126,6 +128,9 @@ int get_remote_char() {
         std::time_t until = os::now() + ReadAttemptSeconds;
         if (until > deadline)
             until = deadline;
+        std::time_t idle_end = idle_deadline();
+        if (idle_end != 0 && until > idle_end)
+            until = idle_end;
         int r = read_attempt(until, &byte);
         if (r < 0) {
             int code = errno;
@@ -140,16 +145,25 @@ int get_remote_char() {
             return 0;
         } else {
             log_message(17, "get_remote_char: Read timeout, carrier still present");
+            check_idle("get_remote_char");
         }
     }
+    if (got)
+        idle_key_arrived();
     return got ? byte : 0;
 }
 
 int get_local_char() {
+    // With an idle limit the wait is made in slices, so that the clock can end it.
+    idle_wait_begins();
+    while (idle_deadline() != 0 && os::wait_console_input(ReadSliceMs) == 0)
+        check_idle("get_local_char");
     unsigned char byte = 0;
     int r = os::read_console_byte(&byte);
-    if (r == 1)
+    if (r == 1) {
+        idle_key_arrived();
         return byte == '\n' ? '\r' : byte;
+    }
     if (r == 0) {
         // No key will ever come: the run ends as it does when a remote caller's carrier drops.
         log_message(2, "get_local_char: End of input on the console");

@@ -86,6 +86,9 @@ void restore_stdin();
 // Blocking read of one byte from standard input: 1 byte read, 0 end of input (end of file,
 // or the console's terminal hung up), -1 another error (errno tells).
 int read_console_byte(unsigned char* byte);
+// Waits at most timeout_ms for standard input to have a byte (or its end) to read: 1 when a
+// read would not wait, 0 when the time passed, -1 on an error.
+int wait_console_input(int timeout_ms);
 
 // ---- character sets ----
 // True when the C library converts between the named set and UTF-8 both ways.

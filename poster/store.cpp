@@ -164,6 +164,8 @@ std::string stored_header(const ArticleHeader& article, const ComposedArticle& c
     header += "From: " + user_address();
     if (User.FullName && compare_nocase(User.FullName->c_str(), "(NULL)") != 0) {
         std::string name = *User.FullName;
+        // A CR from the settings file would end the line for some readers.
+        name.erase(std::remove(name.begin(), name.end(), '\r'), name.end());
         if (has_eight_bit(name)) {
             std::string encoded;
             for (const std::string& word : encoded_words(name, charset))

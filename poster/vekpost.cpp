@@ -53,7 +53,7 @@ void edit_loop(const ArticleHeader& answered) {
         put_printf("\n%sA%sbort, %sE%sdit, or %sS%save [aEs] ? ", colour::BrightYellow,
                    colour::Cyan, colour::BrightYellow, colour::Cyan, colour::BrightYellow,
                    colour::Cyan);
-        int key = get_key(1);
+        int key = get_prompt_key(1);
         if (key == 'a' || key == 'A') {
             std::remove(MessageFile.c_str());
             return;
