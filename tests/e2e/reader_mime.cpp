@@ -82,7 +82,7 @@ class Mime : public Session {
     void decoded_display(const Terminal& t) {
         start_as(t);
         std::string screen = press("a");
-        EXPECT_TRUE(has(screen, "\x1b[2J" + BrightYellow + t.from + "\r\n\r" + Cyan +
+        EXPECT_TRUE(has(screen, "\x1b[2J\x1b[H" + BrightYellow + t.from + "\r\n\r" + Cyan +
                                     "Newsgroups: local.test\r\n\r" + BrightCyan + t.subject +
                                     "\r\n\r" + Cyan +
                                     "Date: Wed, 16 Dec 2026 10:00:00 +0100\r\n\r" + Cyan +
@@ -136,8 +136,8 @@ class Mime : public Session {
         EXPECT_TRUE(has(screen, BrightCyan + "Subject: " + t.bbs_subject + "\r\n\r"));
         EXPECT_TRUE(has(screen, White + t.bbs_body + "\r\n\r")) << testing::PrintToString(screen);
         screen = press("\r");
-        EXPECT_TRUE(has(screen, "\x1b[2J" + BrightYellow + "From: ann@example.org\r\n\r" + Cyan +
-                                    "Newsgroups: local.test\r\n\r" + BrightCyan +
+        EXPECT_TRUE(has(screen, "\x1b[2J\x1b[H" + BrightYellow + "From: ann@example.org\r\n\r" +
+                                    Cyan + "Newsgroups: local.test\r\n\r" + BrightCyan +
                                     "Subject: Re: plain text =? not encoded\r\n\r"))
             << testing::PrintToString(screen);
         EXPECT_TRUE(
