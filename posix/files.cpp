@@ -75,6 +75,13 @@ int write_all(int fd, const char* data, size_t length) {
 
 } // namespace
 
+std::FILE* open_memory_stream(const std::string& bytes) {
+    // fmemopen may refuse a buffer of size 0.
+    if (bytes.empty())
+        return nullptr;
+    return ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r");
+}
+
 bool for_each_regular_file(const std::string& dir, const std::function<void(const char*)>& visit) {
     DIR* d = ::opendir(dir.c_str());
     if (!d)
@@ -185,8 +192,9 @@ bool is_directory(const std::string& path) {
 
 long open_file_size(std::FILE* file) {
     struct stat st {};
-    if (::fstat(::fileno(file), &st) != 0)
-        return 0;
+    const int fd = ::fileno(file);
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return -1;
     return static_cast<long>(st.st_size);
 }
 

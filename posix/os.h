@@ -34,7 +34,8 @@ int copy_to_end(int in, int out);
 // Creates one directory level. 0 or the errno value.
 int make_directory(const std::string& path);
 bool is_directory(const std::string& path);
-// The size in bytes of an open file; 0 when it cannot be told.
+// The size in bytes of an open file; -1 when it has no descriptor (a stream in memory) or
+// the size cannot be told.
 long open_file_size(std::FILE* file);
 // Creates dir/<prefix>XXXXXX exclusively with mode 0600; returns the path, empty on failure.
 std::string create_unique_file(const std::string& dir, const std::string& prefix);
@@ -46,6 +47,9 @@ int create_exclusive(const std::string& path);
 int append_whole(int fd, const char* data, size_t length);
 // Replaces target by the file at temp (rename). 0 or errno.
 int replace_file(const std::string& temp, const std::string& target);
+// A stream that reads the bytes of a text held in memory (the text must outlive it); null
+// when none can be made.
+std::FILE* open_memory_stream(const std::string& bytes);
 // Reads a whole regular file (a link, folder, device or pipe is refused without being opened
 // for reading). 0, NotRegularFile, FileTooLarge (more than max_bytes), or the errno value.
 constexpr int NotRegularFile = -1;
