@@ -64,12 +64,11 @@ TEST_F(GroupsTest, NewsListNamesTheFilesInOrder) {
 }
 
 TEST_F(GroupsTest, AbsoluteListNameIsUsedAsItIs) {
-    const std::string elsewhere = unit::make_scratch_dir("vek-groups-active");
-    std::ofstream(elsewhere + "/active") << "c.three\n";
+    const unit::ScratchDir elsewhere("vek-groups-active");
+    std::ofstream(elsewhere / "active") << "c.three\n";
     write("local", "a.two\n");
-    const std::string list = "local+" + elsewhere + "/active";
+    const std::string list = "local+" + elsewhere.str() + "/active";
     EXPECT_EQ(load(list.c_str()), (Names{"a.two", "c.three"}));
-    fs::remove_all(elsewhere);
 }
 
 TEST_F(GroupsTest, NoNewsListLoadsAnEmptyTable) {
