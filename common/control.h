@@ -38,6 +38,9 @@ struct SystemControl {
     std::optional<std::string> Inbound;
     int TrashJunkMessages = 0;
     std::optional<std::string> SpoolDir;
+    // The telnet protocol is spoken on a TCP socket line; "Telnet: No" turns it off for a BBS
+    // that hands over the caller's bytes already filtered.
+    int Telnet = 1;
 };
 
 // The process's one record.

@@ -133,12 +133,20 @@ bool read_whole_file(const std::string& path, std::string& bytes) {
     return ok;
 }
 
+// Written beside the target and renamed into place: the target is never left empty or half
+// written, however the program ends.
 bool write_whole_file(const std::string& path, const std::string& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string fresh = path + ".new";
+    std::FILE* f = std::fopen(fresh.c_str(), "wb");
     if (!f)
         return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || os::replace_file(fresh, path) != 0) {
+        std::remove(fresh.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace

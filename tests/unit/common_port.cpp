@@ -136,6 +136,7 @@ class PortTest : public ::testing::Test {
 TEST_F(PortTest, RemotePutReachesPortAndScreenWithCrLf) {
     int caller = remote_line();
     EXPECT_EQ(put("one\ntwo\n\r\n"), 10);
+    port_flush();
     const std::string expected = "one\r\ntwo\r\n\r\r\n";
     EXPECT_EQ(drain(caller, true), expected);
     EXPECT_EQ(screen(), expected);
@@ -145,6 +146,7 @@ TEST_F(PortTest, PutPrintfCutsAt256Bytes) {
     int caller = remote_line();
     std::string text(300, 'x');
     EXPECT_EQ(put_printf("%s", text.c_str()), 256);
+    port_flush();
     std::string sent;
     while (sent.size() < 256) {
         std::string more = drain(caller, true);
@@ -161,6 +163,7 @@ TEST_F(PortTest, PutAfterHangUpEndsRunWithoutWriting) {
     ::shutdown(caller, SHUT_RDWR);
     try {
         put("never\n");
+        port_flush();
         FAIL() << "put returned after the caller hung up";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.errorlevel, 2);
