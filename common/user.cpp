@@ -3,6 +3,7 @@
 
 #include "common/control.h"
 #include "common/log.h"
+#include "common/mime.h"
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "posix/os.h"
@@ -108,6 +109,11 @@ bool read_settings(const std::string& path) {
             User.NewsGroup = value_at(trimmed, 11);
         } else if (wildcard_match(text, "FirstUsed: *")) {
             User.FirstUsed = value_at(line, 11);
+        } else if (wildcard_match(text, "Charset: *")) {
+            // A known name is kept in its usual spelling; one the system cannot convert to is
+            // kept as written (and shows every byte as it stands, as CP437 does).
+            std::string setting = charset_setting(value_at(line, 9));
+            User.Charset = setting.empty() ? value_at(line, 9) : setting;
         }
     }
     return true;
@@ -275,6 +281,10 @@ void save_user() {
         {"Prompt: *", text_line("Prompt: %s\n", prompt), {}},
         {"NewsGroup: *", text_line("NewsGroup: %s\n", group), {}},
     };
+    // The charset line is kept where it stands; a caller who never chose a set (CP437) gets
+    // none appended, so the file stays as older programs wrote it.
+    bool found_charset = false;
+    const std::string charset_line = "Charset: " + User.Charset + "\n";
     bool found_last_used = false;
     const std::string last_used = "LastUsed: " + now + "\n";
 
@@ -295,6 +305,11 @@ void save_user() {
                 break;
             }
         }
+        if (!replaced && wildcard_match(text, "Charset: *")) {
+            written += charset_line;
+            found_charset = true;
+            replaced = true;
+        }
         if (!replaced && wildcard_match(text, "LastUsed: *")) {
             written += last_used;
             found_last_used = true;
@@ -309,6 +324,8 @@ void save_user() {
     for (const Keyword& keyword : keywords)
         if (!keyword.found)
             appended += keyword.appended.empty() ? keyword.replaced : keyword.appended;
+    if (!found_charset && User.Charset != "CP437")
+        appended += charset_line;
     if (!User.FirstUsed)
         appended += "FirstUsed: " + now + "\n";
     if (!found_last_used)

@@ -31,6 +31,9 @@ struct UserRecord {
     std::optional<std::string> SearchPattern; // vek only
     int MarkPosition = 0;                     // vek only
     std::optional<std::string> JoinText;
+    // The caller's terminal character set (see charset_setting): articles and help texts
+    // are shown in it. CP437, the set of the BBS terminals, shows every byte as it stands.
+    std::string Charset = "CP437";
     std::optional<LastUserRecord> LastUser;
 };
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace os {
@@ -90,5 +91,15 @@ void restore_stdin();
 // or the console's terminal hung up), -1 another error (errno tells), -2 a hang-up or
 // termination signal arrived.
 int read_console_byte(unsigned char* byte);
+
+// ---- character sets ----
+// True when the C library converts between the named set and UTF-8 both ways.
+bool charset_known(const std::string& name);
+// Converts text from one set to another with the C library's iconv. Characters the target
+// lacks are transliterated where the library can (a low double quote as ",,"), else written as "?";
+// an input byte that is not a character of its set is written as "?" too. Nothing is dropped. False
+// (out untouched) when the library does not know one of the sets.
+bool convert_text(const std::string& from, const std::string& to, std::string_view text,
+                  std::string& out);
 
 } // namespace os

@@ -3,6 +3,7 @@
 
 #include "common/colours.h"
 #include "common/keys.h"
+#include "common/mime.h"
 #include "common/port.h"
 #include "common/strings.h"
 #include "common/user.h"
@@ -40,6 +41,7 @@ void show_settings() {
                User.Rows, Green);
     put_printf("Hotkeys:     %s%s%s\r\n", BrightGreen, yes_no(User.Hotkeys), Green);
     put_printf("Header more: %s%s%s\r\n", BrightGreen, yes_no(User.MoreAfterHeader), Green);
+    put_printf("Charset:     %s%s%s\r\n", BrightGreen, User.Charset.c_str(), Green);
     put_printf("Prompt line: %s%s%s\r\n\n", BrightGreen, User.Prompt.value_or("").c_str(), Green);
 }
 
@@ -51,7 +53,7 @@ void edit_settings() {
             show_settings();
         show = true;
         put_printf("%s%s >%s ", BrightYellow,
-                   "Short  Full  Cols  Rows  Hotkeys  More  Prompt  eXit", BrightGreen);
+                   "Short  Full  Cols  Rows  Hotkeys  More  Prompt  chArset  eXit", BrightGreen);
         const int key = get_key(1);
         switch (key) {
         case 's':
@@ -85,6 +87,20 @@ void edit_settings() {
         case 'P':
             User.Prompt = edit_value("News prompt", User.Prompt.value_or(""));
             break;
+        case 'a':
+        case 'A': {
+            // A set the system cannot convert to is not taken; the caller is told the usual
+            // names.
+            std::string setting = charset_setting(edit_value("Charset", User.Charset));
+            if (!setting.empty())
+                User.Charset = setting;
+            else
+                put_printf("\n%sKnown sets include %sUTF-8%s, %sCP437%s, %sISO-8859-1%s and "
+                           "%sASCII%s\n",
+                           BrightRed, BrightCyan, BrightRed, BrightCyan, BrightRed, BrightCyan,
+                           BrightRed, BrightCyan, Cyan);
+            break;
+        }
         case 'h':
         case 'H':
             User.Hotkeys = User.Hotkeys == 0 ? 1 : 0;
@@ -99,7 +115,7 @@ void edit_settings() {
         case 'X':
             return;
         default:
-            put_printf("\n%sEnter one of %sSFCRHMP%s or %sX%s\n", BrightRed, BrightCyan, BrightRed,
+            put_printf("\n%sEnter one of %sSFCRHMPA%s or %sX%s\n", BrightRed, BrightCyan, BrightRed,
                        BrightCyan, Cyan);
             show = false;
             break;

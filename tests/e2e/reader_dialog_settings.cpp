@@ -5,20 +5,21 @@
 namespace reader_e2e {
 namespace {
 
-const std::string Menu =
-    BrightYellow + "Short  Full  Cols  Rows  Hotkeys  More  Prompt  eXit >" + KeyColour + " ";
+const std::string Menu = BrightYellow +
+                         "Short  Full  Cols  Rows  Hotkeys  More  Prompt  chArset  eXit >" +
+                         KeyColour + " ";
 
 // The configuration screen as it reaches the caller.
 std::string screen_of(const std::string& short_name, const std::string& full_name, int cols,
                       int rows, const char* hotkeys, const char* more,
-                      const std::string& prompt_line) {
+                      const std::string& prompt_line, const std::string& charset = "CP437") {
     auto value = [](const std::string& text) { return KeyColour + text + Green; };
     return crlf("\r\n\n" + BrightYellow + "Current Configuration" + Green + "\r\n\n" +
                 "Short name:  " + value(short_name) + "\r\n" + "Full name:   " + value(full_name) +
                 "\r\n" + "Screen size: " + value(std::to_string(cols)) + " x " +
                 value(std::to_string(rows)) + "\n" + "Hotkeys:     " + value(hotkeys) + "\r\n" +
-                "Header more: " + value(more) + "\r\n" + "Prompt line: " + value(prompt_line) +
-                "\r\n\n") +
+                "Header more: " + value(more) + "\r\n" + "Charset:     " + value(charset) + "\r\n" +
+                "Prompt line: " + value(prompt_line) + "\r\n\n") +
            Menu;
 }
 
@@ -78,6 +79,19 @@ TEST_F(Settings, EachMenuKeyChangesItsSetting) {
     screen = menu("M");
     EXPECT_TRUE(has(screen, "Header more: " + KeyColour + "Yes"));
 
+    // The terminal's set: a usual spelling is taken in its one form; an unknown name is not
+    // taken, and the caller is told the names to use.
+    // Typing overwrites "CP43"; Delete takes the "7".
+    screen = edit("A", "utf8\x7f\r");
+    EXPECT_TRUE(has(screen, "A" + field("Charset", "CP437") + "utf8"));
+    EXPECT_TRUE(has(screen, "Charset:     " + KeyColour + "UTF-8" + Green));
+    screen = edit("a", "\x1b[Kklingon\r");
+    EXPECT_TRUE(
+        has(screen, crlf("\n" + BrightRed + "Known sets include " + BrightCyan + "UTF-8" +
+                         BrightRed + ", " + BrightCyan + "CP437" + BrightRed + ", " + BrightCyan +
+                         "ISO-8859-1" + BrightRed + " and " + BrightCyan + "ASCII" + Cyan + "\n")));
+    EXPECT_TRUE(has(screen, "Charset:     " + KeyColour + "UTF-8" + Green));
+
     // A new prompt template is used as soon as the editor is left.
     screen = edit("P", "[%g %n %p%%]\r");
     EXPECT_TRUE(has(screen, "Prompt line: " + KeyColour + "[%g %n %p%%]" + Green));
@@ -85,7 +99,7 @@ TEST_F(Settings, EachMenuKeyChangesItsSetting) {
     // Any other key: the letters to use, and the menu line again without the screen.
     screen = menu("Z");
     EXPECT_EQ(screen, "Z" +
-                          crlf("\n" + BrightRed + "Enter one of " + BrightCyan + "SFCRHMP" +
+                          crlf("\n" + BrightRed + "Enter one of " + BrightCyan + "SFCRHMPA" +
                                BrightRed + " or " + BrightCyan + "X" + Cyan + "\n") +
                           Menu);
 
@@ -95,7 +109,7 @@ TEST_F(Settings, EachMenuKeyChangesItsSetting) {
     const std::string saved = user_file();
     for (const char* line :
          {"ShortName: Bobby\n", "FullName: Ann Lee\n", "Rows: 16\n", "Cols: 39\n", "HotKeys: 1\n",
-          "MoreAfterHeader: 1\n", "Prompt: [%g %n %p%%]\n"})
+          "MoreAfterHeader: 1\n", "Prompt: [%g %n %p%%]\n", "Charset: UTF-8\n"})
         EXPECT_TRUE(has(saved, line)) << line << " in " << saved;
 }
 

@@ -132,7 +132,16 @@ TEST_F(UserTest, LoadReadsSettingsFile) {
              EXPECT_EQ(mask_times(User.FirstUsed.value_or("")), "T");
              EXPECT_FALSE(User.ShortName);
              EXPECT_EQ(User.Hotkeys, 1);
+             EXPECT_EQ(User.Charset, "CP437");
          }},
+        // The terminal's set: usual spellings are taken in one form; a name the system cannot
+        // convert to is kept as written.
+        {"Charset: utf8\n", [] { EXPECT_EQ(User.Charset, "UTF-8"); }},
+        {"charset: latin1\r\n", [] { EXPECT_EQ(User.Charset, "ISO-8859-1"); }},
+        {"Charset: us-ascii\n", [] { EXPECT_EQ(User.Charset, "ASCII"); }},
+        {"Charset: IBM437\n", [] { EXPECT_EQ(User.Charset, "CP437"); }},
+        {"Charset: koi8-r\n", [] { EXPECT_EQ(User.Charset, "KOI8-R"); }},
+        {"Charset: klingon\n", [] { EXPECT_EQ(User.Charset, "klingon"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -164,6 +173,8 @@ TEST_F(UserTest, SaveRewritesSettingsFile) {
          "NewsGroup: comp.os.misc\n"},
         // A last line without a newline is ended before lines are appended.
         {"Colour: blue", "Colour: blue\n" + appended_all},
+        // A charset line is replaced in place; the default set gets none appended.
+        {"Charset: utf8\nColour: blue\n", "Charset: UTF-8\nColour: blue\n" + appended_all},
         // CR LF lines are written back with LF.
         {"Colour: blue\r\nRows: 30\r\n",
          "Colour: blue\nRows: 30\nShortName: \nFullName: \nCols: 80\nHotkeys: 1\n"
@@ -184,14 +195,17 @@ TEST_F(UserTest, SavedValuesLoadBack) {
     User.Rows = 30;
     User.Prompt = "[%g] ";
     User.NewsGroup = "local.test";
+    User.Charset = "UTF-8";
     save_user();
     const std::string first_save = read_file(user_file());
+    EXPECT_TRUE(first_save.find("\nCharset: UTF-8\nLastUsed: ") != std::string::npos) << first_save;
     load_user(std::string("jdoe"));
     EXPECT_EQ(User.Hotkeys, 0);
     EXPECT_EQ(User.MoreAfterHeader, 1);
     EXPECT_EQ(User.Rows, 30);
     EXPECT_EQ(User.Prompt, "[%g] ");
     EXPECT_EQ(User.NewsGroup, "local.test");
+    EXPECT_EQ(User.Charset, "UTF-8");
     save_user();
     EXPECT_EQ(read_file(user_file("jdoe", "User.Bak")), first_save);
 }

@@ -1,0 +1,64 @@
+// Articles of today's Usenet: MIME headers and bodies decoded, character sets converted to
+// the caller's terminal set.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The caller's terminal set as it is kept in the settings: a known spelling of UTF-8, CP437,
+// ISO-8859-1 or ASCII in that form, another set the C library converts in capitals; empty
+// when the name is no set the system can convert to.
+std::string charset_setting(std::string_view typed);
+
+// The name of a setting as a MIME charset parameter names it (CP437 is IBM437, ASCII is
+// US-ASCII).
+std::string mime_charset_name(const std::string& setting);
+
+// True when a terminal of the set shows every byte as it stands: CP437, the set of the BBS
+// terminals the system was made for, and any set the system cannot convert to.
+bool shows_bytes_as_they_are(const std::string& charset);
+
+// Text in the set `from` converted to the terminal's set `to` (see os::convert_text).
+// Text in the same set, and ASCII text for an ASCII-compatible terminal, is returned as it
+// is. A set that cannot be converted from counts as text without a declared set.
+std::string text_for_terminal(std::string_view text, std::string_view from, const std::string& to);
+
+// Text whose set nobody declared (an article without MIME headers, raw 8-bit header
+// text): shown byte for byte on a terminal that shows bytes as they are; for another
+// terminal it is read as UTF-8 when it is valid UTF-8, else as CP437 (the set in which
+// this system's callers wrote before there was a setting).
+std::string undeclared_text(std::string_view text, const std::string& to);
+
+// A header line or value with its RFC 2047 encoded words decoded, in the terminal's set.
+// Text outside encoded words is taken as undeclared text. Lines without an encoded word or
+// an 8-bit byte come back unchanged.
+std::string decode_header_text(std::string_view text, const std::string& to);
+
+// True when the article's header declares MIME (MIME-Version, Content-Type or
+// Content-Transfer-Encoding).
+bool has_mime_headers(std::string_view article);
+
+// True when the article must be decoded before the terminal of the set shows it: it has
+// MIME headers or encoded words, or holds 8-bit bytes and the terminal does not show bytes
+// as they are. Any other article is shown byte for byte.
+bool article_needs_decoding(std::string_view article, const std::string& to);
+
+// The article as the caller reads it, in the terminal's set, lines ending in LF:
+// - header fields that hold encoded words decoded (and unfolded onto one line), the other
+//   lines as they are;
+// - the body of a MIME article decoded: quoted-printable and base64 undone, text/plain
+//   shown, text/html reduced to text when no plain text stands beside it, every other part
+//   named in one line "[type, file name, size]"; multipart/alternative shows one version;
+// - the body of any other article taken as undeclared text.
+std::string decode_article(std::string_view article, const std::string& to);
+
+// The body of an article (the text after the empty line that ends its header), decoded
+// as decode_article decodes it.
+std::string decoded_body(std::string_view article, const std::string& to);
+
+// Quoted-printable and base64 undone (pure; exposed for the tests).
+std::string decode_quoted_printable(std::string_view text);
+std::string decode_base64(std::string_view text);
+// An HTML text (in UTF-8) reduced to plain text: tags removed, block ends as line ends,
+// entities replaced.
+std::string html_to_text(std::string_view html);
