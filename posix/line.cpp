@@ -169,6 +169,9 @@ int read_byte(int fd, int timeout_ms, unsigned char* byte) {
             std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left < 0)
             left = 0;
+        // A signal that came before the wait began is not lost in it.
+        if (hangup_signal())
+            return -2;
         struct pollfd p = {fd, POLLIN, 0};
         int n = ::poll(&p, 1, static_cast<int>(left));
         if (n < 0) {
