@@ -1,14 +1,15 @@
-# What `cmake --install <build> --prefix PREFIX` puts in place: the four programs, their
+# What `cmake --install <build> --prefix PREFIX` puts in place: the five programs, their
 # manual pages, and an example installation that a system operator copies and adapts.
 include(GNUInstallDirs)
 
-install(TARGETS vek vekpost vekmail vekcat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vek vekpost vekmail vekcat veked RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES
   ${CMAKE_SOURCE_DIR}/man/vek.1
   ${CMAKE_SOURCE_DIR}/man/vekpost.1
   ${CMAKE_SOURCE_DIR}/man/vekmail.1
   ${CMAKE_SOURCE_DIR}/man/vekcat.1
+  ${CMAKE_SOURCE_DIR}/man/veked.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/man/vek.ctl.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 

@@ -6,6 +6,7 @@
 #include "common/system.h"
 #include "common/textfile.h"
 #include "common/user.h"
+#include "posix/os.h"
 
 #include <cctype>
 #include <cstring>
@@ -103,7 +104,14 @@ std::string expand_signature_line(const std::string& line) {
     return out;
 }
 
+void hand_on_screen_size() {
+    // A size below 1 is shown as 80 by 24 everywhere else; the editor gets the same.
+    os::set_environment("LINES", std::to_string(User.Rows >= 1 ? User.Rows : 24));
+    os::set_environment("COLUMNS", std::to_string(User.Cols >= 1 ? User.Cols : 80));
+}
+
 void call_editor(const std::string& message_file, int port_handle) {
+    hand_on_screen_size();
     if (!Sys.Editor) {
         std::string command = builtin_editor_command(port_handle, message_file);
         log_message(4, "Calling editor: \"%s\"", command.c_str());

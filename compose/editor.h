@@ -29,8 +29,12 @@ std::string expand_editor_template(const std::string& editor, const std::string&
 // Expands %% %D %U %N %u %n in one signature line; other codes stay as written.
 std::string expand_signature_line(const std::string& line);
 
+// Puts the caller's screen size (Rows, Cols) in LINES and COLUMNS of the environment that the
+// editor inherits.
+void hand_on_screen_size();
+
 // Runs the configured Editor directly, or the built-in command through the command processor,
-// and waits for it.
+// and waits for it; the editor finds the caller's screen size in LINES and COLUMNS.
 void call_editor(const std::string& message_file, int port_handle);
 
 // Appends the first signature file found (per mailbox, per user, system-wide), or the

@@ -70,13 +70,16 @@ Organization: Example BBS, Anytown
 SpoolDir: /srv/vek/spool
 
 ; The message editor.  Without this line the programs run "veked <port> <file>" through
-; the command processor named by COMSPEC.  With it, the template is started directly
-; (no shell), its words split at blanks, these codes replaced:
+; the command processor named by COMSPEC: veked (installed with the other programs) is a
+; full-screen editor that talks to the caller on their own line, whatever kind it is, so
+; posting and mail work for every caller without this line.  With it, the template is
+; started directly (no shell), its words split at blanks, these codes replaced:
 ;   %F the message file's path   %f its name alone   %N the user ID
 ;   %P the port handle           %U the UserBase directory
 ; An editor that talks to the caller must use the port handle given by %P (0 is the
-; local console).  For trying the door on the local console, a terminal editor will do:
-;Editor: nano %F
+; local console); the caller's screen size is in LINES and COLUMNS.  A terminal editor
+; such as nano draws on the local console only, never on a remote caller's line.
+;Editor: veked %P %F
 
 ; UUPC-style passwd file to which vekpost and vekmail add a line for every caller who
 ; posts or mails ("<user-ID>:*:::<full name>:<home>").  Leave it out if you have none.

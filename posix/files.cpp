@@ -2,6 +2,7 @@
 #include "posix/os.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -122,6 +123,84 @@ int create_exclusive(const std::string& path) {
 
 int replace_file(const std::string& temp, const std::string& target) {
     return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+int read_regular_file(const std::string& path, std::string& bytes, size_t max_bytes) {
+    bytes.clear();
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return NotRegularFile;
+    // No following a link put in its place meanwhile, and no waiting on a pipe.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP ? NotRegularFile : errno;
+    int result = 0;
+    if (::fstat(fd, &st) != 0) {
+        result = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        result = NotRegularFile;
+    } else {
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                result = errno;
+                break;
+            }
+            if (n == 0)
+                break;
+            if (bytes.size() + static_cast<size_t>(n) > max_bytes) {
+                result = FileTooLarge;
+                break;
+            }
+            bytes.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (result != 0)
+        bytes.clear();
+    return result;
+}
+
+int write_file_beside(const std::string& path, const std::string& bytes) {
+    // A signal that would end the program waits until the file is in place (or the new one
+    // removed), so no half-written file is ever left beside it.
+    sigset_t ending, old;
+    sigemptyset(&ending);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM})
+        sigaddset(&ending, sig);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &old);
+
+    int err = 0;
+    struct stat st;
+    std::string pattern = path + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = -1;
+    if (::stat(path.c_str(), &st) != 0)
+        err = errno;
+    else if ((fd = ::mkostemp(name.data(), O_CLOEXEC)) < 0)
+        err = errno;
+    if (fd >= 0) {
+        if (::fchmod(fd, st.st_mode & 07777) != 0)
+            err = errno;
+        if (err == 0)
+            err = write_all(fd, bytes.data(), bytes.size());
+        if (err == 0 && ::fsync(fd) != 0)
+            err = errno;
+        if (::close(fd) != 0 && err == 0)
+            err = errno;
+        if (err == 0 && ::rename(name.data(), path.c_str()) != 0)
+            err = errno;
+        if (err != 0)
+            ::unlink(name.data());
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return err;
 }
 
 std::string error_text(int err) {

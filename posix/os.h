@@ -35,6 +35,15 @@ std::string create_unique_file(const std::string& dir, const std::string& prefix
 int create_exclusive(const std::string& path);
 // Replaces target by the file at temp (rename). 0 or errno.
 int replace_file(const std::string& temp, const std::string& target);
+// Reads a whole regular file (a link, folder, device or pipe is refused without being opened
+// for reading). 0, NotRegularFile, FileTooLarge (more than max_bytes), or the errno value.
+constexpr int NotRegularFile = -1;
+constexpr int FileTooLarge = -2;
+int read_regular_file(const std::string& path, std::string& bytes, size_t max_bytes);
+// Replaces the file's content: the bytes are written to a new file beside it (with the
+// file's permission bits), flushed to disk and renamed into place, so that the file is never
+// missing or half written; ending signals wait until it is done. 0 or the errno value.
+int write_file_beside(const std::string& path, const std::string& bytes);
 // The last error's text.
 std::string error_text(int err);
 
@@ -44,6 +53,8 @@ void set_environment(const char* name, const std::string& value);
 // Starts argv[0] from PATH with the arguments and waits. Exit status, or -1 when it cannot
 // be started.
 int spawn_wait(const std::vector<std::string>& argv);
+// Sets a variable of the environment that child programs inherit.
+void set_environment(const std::string& name, const std::string& value);
 
 // ---- the caller's line ----
 // What a line descriptor is, decided once at set-up. Tty: a serial line reporting modem

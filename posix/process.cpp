@@ -126,4 +126,8 @@ int spawn_wait(const std::vector<std::string>& argv) {
     return -1;
 }
 
+void set_environment(const std::string& name, const std::string& value) {
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
 } // namespace os

@@ -410,14 +410,7 @@ SiteName: demo
 MaxDir: $DEMO/max
 SpoolDir: $DEMO/spool
 CTL
-    # Posting on the local console needs a terminal editor; use one that is installed.
-    local editor
-    for editor in nano vim vi; do
-        if command -v "$editor" >/dev/null 2>&1; then
-            printf 'Editor: %s %%F\n' "$editor" >>"$DEMO/vek/Vek.Ctl"
-            break
-        fi
-    done
+    # No Editor line: posting and mail run the built-in editor veked on the caller's line.
 
     cat >"$DEMO/vek/newsgroups" <<'GROUPS'
 # The groups of the demo board (VEK syntax).

@@ -31,7 +31,7 @@ install_missing() {
 
 build_programs() {
     cmake -S "$TOP" -B "$BUILD" >/dev/null
-    cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" --target vek vekpost vekmail vekcat
+    cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" --target vek vekpost vekmail vekcat veked
 }
 
 # Writes the whole demo installation: a dozen groups with threads, quoted replies, long

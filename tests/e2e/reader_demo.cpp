@@ -1,5 +1,5 @@
 // The demo installation that scripts/demo.sh starts: written by its script, read by vek on a
-// console as a system operator would try it.
+// console as a system operator would try it, and a new article written in veked.
 #include "harness/caller.h"
 #include "harness/harness.h"
 
@@ -41,6 +41,23 @@ TEST(Demo, SystemOperatorReadsNewsOnTheDemoBoard) {
     console.send("+");
     EXPECT_TRUE(console.read_until("comp.os.linux.misc", 10, from));
     EXPECT_TRUE(console.read_until(prompt, 10, from));
+    // A new article, written in the built-in editor on the console: no Editor line needed.
+    from = console.received().size();
+    console.send("p");
+    EXPECT_TRUE(console.read_until("Subject:", 10, from));
+    console.send("Written in veked\r");
+    EXPECT_TRUE(console.read_until(" veked  m", 10, from));
+    console.send("\x1b[6~\x1b[FHello from the console.\x1a");
+    EXPECT_TRUE(console.read_until("ave [aEs] ? ", 10, from));
+    console.send("s");
+    EXPECT_TRUE(console.read_until(prompt, 10, from));
+    bool stored = false;
+    const std::string group = demo + "/news/comp/os/linux/misc";
+    for (const std::string& name : harness::list_files(group))
+        if (harness::read_file(group + "/" + name).find("Hello from the console.\n") !=
+            std::string::npos)
+            stored = true;
+    EXPECT_TRUE(stored);
     console.send("q");
     harness::RunResult result = console.finish();
     EXPECT_EQ(result.status, 0);

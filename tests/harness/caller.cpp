@@ -23,6 +23,20 @@ int ms_left(Clock::time_point end) {
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
+// The line's descriptor number goes where an argument is "%P" (a program that takes it as a
+// word of its own); without one, "-p<number>" is appended.
+void add_port_argument(std::vector<std::string>& args, int fd) {
+    bool placed = false;
+    for (std::string& arg : args) {
+        if (arg == "%P") {
+            arg = std::to_string(fd);
+            placed = true;
+        }
+    }
+    if (!placed)
+        args.push_back("-p" + std::to_string(fd));
+}
+
 } // namespace
 
 Line::~Line() {
@@ -169,7 +183,7 @@ RemoteCaller::RemoteCaller(const Installation& installation, const std::string& 
         }
         ::tcsetattr(program_end, TCSANOW, &t);
     }
-    args.push_back("-p" + std::to_string(CallerPortFd));
+    add_port_argument(args, CallerPortFd);
     RunOptions options;
     options.args = std::move(args);
     options.env = installation.environment(overrides);
@@ -197,7 +211,7 @@ ConsoleCaller::ConsoleCaller(const Installation& installation, const std::string
     t.c_cc[VMIN] = 1;
     ::tcsetattr(slave_, TCSANOW, &t);
 
-    args.push_back("-p0");
+    add_port_argument(args, 0);
     RunOptions options;
     options.args = std::move(args);
     options.env = installation.environment(overrides);

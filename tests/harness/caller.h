@@ -62,7 +62,8 @@ enum class LineType { Socket, Tcp, PseudoTerminal, TerminalLine };
 std::pair<int, int> tcp_pair();
 
 // A remote caller on a socket pair (or on a pseudo-terminal, the program holding its slave
-// side); the program is started with "-p7" after `args` and the installation's environment
+// side); the program is started with "-p7" after `args` (or 7 in the place of an argument
+// "%P") and the installation's environment
 // (with overrides). Its standard output (the local screen) and standard error are captured;
 // standard input gets `input`.
 class RemoteCaller : public Line {
@@ -73,8 +74,9 @@ class RemoteCaller : public Line {
 };
 
 // A console on a pseudo-terminal: the program's standard input and output are the terminal,
-// "-p0" is appended to `args`. With `controlling` the terminal becomes the program's
-// controlling terminal (a new session). The terminal starts in canonical mode with echo.
+// "-p0" is appended to `args` (or 0 put in the place of an argument "%P"). With `controlling` the
+// terminal becomes the program's controlling terminal (a new session). The terminal starts in
+// canonical mode with echo.
 class ConsoleCaller : public Line {
   public:
     ConsoleCaller(const Installation& installation, const std::string& program,

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -136,4 +137,19 @@ TEST_F(EditorTest, UnwritableMessageFileIsLeftAlone) {
     fs::create_directory(message); // cannot be opened for appending
     append_signature(message, "news", NewsSignatures);
     EXPECT_TRUE(fs::is_directory(message));
+}
+
+TEST_F(EditorTest, ScreenSizeHandedOnToTheEditor) {
+    // The caller's own size; a size below 1 goes as 80 by 24, not as whatever the console had.
+    const struct {
+        int rows, cols;
+        const char *lines, *columns;
+    } cases[] = {{30, 100, "30", "100"}, {0, -1, "24", "80"}};
+    for (const auto& c : cases) {
+        User.Rows = c.rows;
+        User.Cols = c.cols;
+        hand_on_screen_size();
+        EXPECT_STREQ(std::getenv("LINES"), c.lines);
+        EXPECT_STREQ(std::getenv("COLUMNS"), c.columns);
+    }
 }

@@ -1,0 +1,78 @@
+// A remote caller inside vek answers an article with the real vekpost, vekmail and veked,
+// writing the text entirely over the line.
+#include "e2e/reader_session.h"
+
+#include <sys/stat.h>
+
+namespace reader_e2e {
+namespace {
+
+const std::string SavePrompt = "\x1b[1;40;33mS\x1b[0;40;36mave [aEs] ? ";
+const std::string EditorStatus = "\x1b[0;47;34m veked  m";
+
+class EditorReplies : public Session {
+  protected:
+    void SetUp() override {
+        harness::write_file(inst.vekdir + "/Groups", "local.test\n");
+        harness::write_file(inst.vekdir + "/Feeds", "hub /batch=hubq local.test\n");
+        article(1, "Question", "Does it work?\n");
+        stubs = inst.root + "/stubs";
+        // rmail keeps the message it was handed.
+        harness::write_file(stubs + "/rmail",
+                            "#!/bin/sh\ncp \"${1#-otf}\" '" + stubs + "/rmail.seen'\n");
+        ::chmod((stubs + "/rmail").c_str(), 0755);
+        settings();
+        inst.add_user(Installation::DefaultUser, user_vek, "local.test 1 \n");
+        // No Editor line: vekpost and vekmail run the built-in veked command.
+        caller = std::make_unique<harness::RemoteCaller>(
+            inst, "vek", std::vector<std::string>{"-usysop"},
+            harness::Environment{
+                {"PATH", stubs + ":" + harness::bin_dir() + ":/usr/local/bin:/usr/bin:/bin"}});
+        wait_for(prompt("local.test", 1));
+    }
+
+    // Answers with the command key: the reply is written below the quoted text in veked,
+    // saved, and saved again at the program's own prompt; then vek's prompt is back.
+    std::string answer(const std::string& command, const std::string& reply) {
+        caller->send(command);
+        wait_for(EditorStatus);
+        std::string editor = wait_for(">Does it work?");
+        wait_for("\x1b[2;1H"); // the cursor on the first line of the text
+        caller->send("\x1b[6~\x1b[6~\x1b[F\r" + reply + "\x1a");
+        wait_for(SavePrompt);
+        caller->send("s");
+        wait_for(prompt("local.test", 1));
+        return editor;
+    }
+
+    std::string stubs;
+};
+
+TEST_F(EditorReplies, FollowUpWrittenOverTheLineIsStoredAndQueued) {
+    std::string screen = answer("r", "My answer, typed over the line.");
+    EXPECT_EQ(quit(), 0);
+    // The editor drew the quoted text in the quote colour.
+    EXPECT_TRUE(screen.ends_with("\x1b[0;40;32m>Does it work?")) << screen;
+    const std::string stored = harness::read_file(inst.group_dir("local.test") + "/2");
+    EXPECT_NE(stored.find("Subject: Re: Question\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find(">Does it work?\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\nMy answer, typed over the line.\n"), std::string::npos) << stored;
+    EXPECT_EQ(harness::read_file(inst.spool_dir + "/hubq/hub"),
+              inst.group_dir("local.test") + "/2\n");
+    // The message file is gone from the caller's folder.
+    for (const std::string& name : harness::list_files(inst.user_dir()))
+        EXPECT_FALSE(name.size() == 7 && name[0] == 'm') << name;
+}
+
+TEST_F(EditorReplies, MailReplyWrittenOverTheLineReachesRmail) {
+    answer("m", "My answer by mail.");
+    EXPECT_EQ(quit(), 0);
+    const std::string mail = harness::read_file(stubs + "/rmail.seen");
+    EXPECT_NE(mail.find("To:      joe@example.org (Joe)\n"), std::string::npos)
+        << testing::PrintToString(mail);
+    EXPECT_NE(mail.find(">Does it work?\n"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("\nMy answer by mail.\n"), std::string::npos) << mail;
+}
+
+} // namespace
+} // namespace reader_e2e
