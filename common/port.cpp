@@ -173,18 +173,18 @@ void port_setup(int cols, int rows, int hotkeys, int handle) {
     Kind = os::detect_line(handle);
     LineIsSocket = Kind == os::LineKind::Socket || Kind == os::LineKind::TcpSocket;
     Ascii = RequestedLine.Ascii;
-    static bool flush_registered = (std::atexit(flush_at_exit), true);
-    (void)flush_registered;
     if (handle == 0) {
         set_raw_console();
-        return;
-    }
-    if (Kind == os::LineKind::Tty || Kind == os::LineKind::Terminal) {
+    } else if (Kind == os::LineKind::Tty || Kind == os::LineKind::Terminal) {
         if (os::set_raw_line(handle) != 0)
             log_message(0, "port_setup: Unable to put the line in raw mode (%s)",
                         os::error_text(errno).c_str());
     }
-    if (take_inherited_line())
+    // Registered after the raw modes, so that at exit the last output still goes out raw,
+    // before the terminal settings are put back.
+    static bool flush_registered = (std::atexit(flush_at_exit), true);
+    (void)flush_registered;
+    if (take_inherited_line() || handle == 0)
         return;
     Telnet =
         RequestedLine.Telnet >= 0 ? RequestedLine.Telnet == 1 : Kind == os::LineKind::TcpSocket;

@@ -48,8 +48,6 @@ int write_file_beside(const std::string& path, const std::string& bytes);
 std::string error_text(int err);
 
 // ---- child programs ----
-// Sets an environment variable for this program and the children it starts.
-void set_environment(const char* name, const std::string& value);
 // Starts argv[0] from PATH with the arguments and waits. Exit status, or -1 when it cannot
 // be started.
 int spawn_wait(const std::vector<std::string>& argv);

@@ -70,10 +70,6 @@ void catch_hangup_signals() {
     }
 }
 
-void set_environment(const char* name, const std::string& value) {
-    ::setenv(name, value.c_str(), 1);
-}
-
 int hangup_signal() {
     return HangupSignal;
 }
