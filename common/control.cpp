@@ -84,6 +84,8 @@ void parse_control_line(const std::string& line) {
         Sys.Inbound = value_at(line, 9);
     } else if (wildcard_match(text, "SpoolDir: *")) {
         Sys.SpoolDir = value_at(line, 10);
+    } else if (wildcard_match(text, "IdleLimit: *")) {
+        Sys.IdleLimit = decimal_at(line, 11);
     } else if (wildcard_match(text, "*TrashJunkMessages*")) {
         Sys.TrashJunkMessages = 1;
     } else if (wildcard_match(text, "MaxDir: *")) {
@@ -109,6 +111,7 @@ void parse_control_line(const std::string& line) {
 
 void load_system_control() {
     Sys = SystemControl{};
+    Sys.IdleLimit = DefaultIdleLimit;
     if (const char* dir = std::getenv("VEKDIR"))
         Sys.SystemDir = dir;
     std::string path = Sys.SystemDir + "/Vek.Ctl";

@@ -41,7 +41,13 @@ struct SystemControl {
     // The telnet protocol is spoken on a TCP socket line; "Telnet: No" turns it off for a BBS
     // that hands over the caller's bytes already filtered.
     int Telnet = 1;
+    // Minutes without a key before the caller is sent away; 0 = never. Programs that read no
+    // control file (the message editor) keep 0 and their own rule.
+    int IdleLimit = 0;
 };
+
+// IdleLimit of a control file without the keyword.
+constexpr int DefaultIdleLimit = 10;
 
 // The process's one record.
 extern SystemControl Sys;

@@ -26,6 +26,9 @@ struct UnpressStack {
 
 UnpressStack Unpressed;
 
+// An escape sequence longer than this is no key: reading stops there.
+constexpr int MaxSequenceLength = 16;
+
 bool printable(int key) {
     return key >= 0x20 && key <= 0x7E;
 }
@@ -71,19 +74,58 @@ void unpress(int key) {
 }
 
 int csi_key() {
-    if (get_key(0) != '[')
+    const int introducer = get_key(0);
+    if (introducer != '[' && introducer != 'O')
         return 0;
+    // ESC [ may carry parameters and intermediates (0x20 to 0x3F) before the final byte;
+    // ESC O is followed by the final byte alone. The first number is the one that counts
+    // (ESC [ 3 ~ is Delete, ESC [ 1 ; 5 C is cursor right with Ctrl).
+    int number = -1;
+    bool first_number = true;
     int key = get_key(0);
+    for (int n = 0; introducer == '[' && key >= 0x20 && key <= 0x3F; ++n) {
+        if (n == MaxSequenceLength)
+            return 0;
+        if (key >= '0' && key <= '9' && first_number)
+            number = (number < 0 ? 0 : number * 10) + (key - '0');
+        else
+            first_number = false;
+        key = get_key(0);
+    }
     log_message(75, "CSI sequence: %c", key);
     switch (key) {
+    case 'A':
+        return KeyUp;
+    case 'B':
+        return KeyDown;
     case 'C':
         return KeyRight;
     case 'D':
         return KeyLeft;
     case 'H':
         return KeyHome;
+    case 'F':
     case 'K':
         return KeyEnd;
+    case '~':
+        switch (introducer == '[' ? number : -1) {
+        case 1:
+        case 7:
+            return KeyHome;
+        case 2:
+            return KeyInsert;
+        case 3:
+            return KeyDelete;
+        case 4:
+        case 8:
+            return KeyEnd;
+        case 5:
+            return KeyPgUp;
+        case 6:
+            return KeyPgDn;
+        default:
+            return 0;
+        }
     default:
         return 0;
     }
@@ -95,17 +137,32 @@ int doorway_key() {
     switch (key) {
     case 0x47:
         return KeyHome;
+    case 0x48:
+        return KeyUp;
+    case 0x49:
+        return KeyPgUp;
     case 0x4B:
         return KeyLeft;
     case 0x4D:
         return KeyRight;
     case 0x4F:
         return KeyEnd;
+    case 0x50:
+        return KeyDown;
+    case 0x51:
+        return KeyPgDn;
+    case 0x52:
+        return KeyInsert;
     case 0x53:
-        return 127;
+        return KeyDelete;
     default:
         return 0;
     }
+}
+
+int get_prompt_key(int echo) {
+    int key = get_key(echo);
+    return key == 27 ? csi_key() : key;
 }
 
 void get_string(std::string& buffer, int length) {
@@ -116,22 +173,13 @@ void get_string(std::string& buffer, int length) {
         int key = get_key(0);
         if (key == 13)
             break;
-        bool erase = false;
-        if (key == 8 || key == 127) {
-            erase = true;
-        } else if (key == 27) {
-            // ESC [ D is cursor left and erases; anything else after ESC is dropped.
-            if (get_key(0) != '[' || get_key(0) != 'D')
-                continue;
-            erase = true;
-        } else if (key == 0) {
-            // Doorway cursor left and Delete erase; the key after any other zero is dropped.
-            int scan = get_key(0);
-            if (scan != 'K' && scan != 'S')
-                continue;
-            erase = true;
-        }
-        if (erase) {
+        // Cursor left and Delete erase like backspace; the rest of any other escape sequence
+        // or Doorway pair is dropped with it.
+        if (key == 27)
+            key = csi_key();
+        else if (key == 0)
+            key = doorway_key();
+        if (key == 8 || key == 127 || key == KeyLeft || key == KeyDelete) {
             if (!buffer.empty()) {
                 put("\x08 \x08", 3);
                 buffer.pop_back();
@@ -196,6 +244,18 @@ void edit_line(std::string& buffer, int max, int position, int column) {
             }
             break;
         case 127:
+            // DEL is what Backspace sends on today's terminals: with no character under the
+            // cursor it erases the one before it.
+            if (cursor < buffer.size()) {
+                buffer.erase(cursor, 1);
+                update = Update::Redraw;
+            } else if (cursor > 0) {
+                buffer.erase(cursor - 1, 1);
+                --cursor;
+                update = Update::BackRedraw;
+            }
+            break;
+        case KeyDelete:
             if (cursor < buffer.size()) {
                 buffer.erase(cursor, 1);
                 update = Update::Redraw;
@@ -231,7 +291,8 @@ void edit_line(std::string& buffer, int max, int position, int column) {
 }
 
 void clear_screen() {
-    put("\x1b[2J", 4);
+    // Today's terminals leave the cursor where it was when the screen is erased.
+    put("\x1b[2J\x1b[H", 7);
     LineCount = 1;
 }
 

@@ -3,18 +3,32 @@
 
 #include <string>
 
-constexpr int KeyHome = 327;
-constexpr int KeyLeft = 331;
-constexpr int KeyRight = 333;
-constexpr int KeyEnd = 335;
+// Keys without a character: 256 plus the key's PC scan code. The VT sequences of today's
+// terminals and the two-byte Doorway pairs decode to the same codes.
+constexpr int KeyHome = 327;   // ESC [ H, ESC [ 1 ~, ESC [ 7 ~, ESC O H; Doorway 0x47
+constexpr int KeyUp = 328;     // ESC [ A, ESC O A; Doorway 0x48
+constexpr int KeyPgUp = 329;   // ESC [ 5 ~; Doorway 0x49
+constexpr int KeyLeft = 331;   // ESC [ D, ESC O D; Doorway 0x4B
+constexpr int KeyRight = 333;  // ESC [ C, ESC O C; Doorway 0x4D
+constexpr int KeyEnd = 335;    // ESC [ F, ESC [ K, ESC [ 4 ~, ESC [ 8 ~, ESC O F; Doorway 0x4F
+constexpr int KeyDown = 336;   // ESC [ B, ESC O B; Doorway 0x50
+constexpr int KeyPgDn = 337;   // ESC [ 6 ~; Doorway 0x51
+constexpr int KeyInsert = 338; // ESC [ 2 ~; Doorway 0x52
+constexpr int KeyDelete = 339; // ESC [ 3 ~; Doorway 0x53
 
 // The screen line the output has reached since the last clear or page pause (vek).
 extern int LineCount;
 
 int get_key(int echo);
 void unpress(int key);
+// The key of an escape sequence whose ESC has been read: ESC [ (parameters) final byte, or
+// ESC O and one byte. The whole sequence is read; 0 when it means no key of the table above.
 int csi_key();
+// The key of a Doorway pair whose zero byte has been read; 0 for an unknown scan code.
 int doorway_key();
+// get_key for a prompt that takes single keys: a cursor or function key comes back as one
+// code above 255 (or 0 for an unknown sequence), never as the bytes of its sequence.
+int get_prompt_key(int echo);
 // Echoed line input of at most length characters.
 void get_string(std::string& buffer, int length);
 // Overwrite-mode editing of the text in buffer, at most max characters.

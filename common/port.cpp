@@ -3,6 +3,7 @@
 
 #include "common/control.h"
 #include "common/exit.h"
+#include "common/idle.h"
 #include "common/log.h"
 #include "common/telnet.h"
 #include "posix/os.h"
@@ -290,6 +291,7 @@ int get_remote_char() {
         }
     }
 
+    idle_wait_begins();
     std::time_t deadline = os::now() + ReadDeadlineSeconds;
     int key = -1;
     std::string replies;
@@ -298,6 +300,9 @@ int get_remote_char() {
         if (until > deadline)
             until = deadline;
         unsigned char byte = 0;
+        std::time_t idle_end = idle_deadline();
+        if (idle_end != 0 && until > idle_end)
+            until = idle_end;
         int r = read_attempt(until, &byte);
         if (r == -2) {
             notice_signal("get_remote_char");
@@ -321,8 +326,11 @@ int get_remote_char() {
             return 0;
         } else {
             log_message(17, "get_remote_char: Read timeout, carrier still present");
+            check_idle("get_remote_char");
         }
     }
+    if (key >= 0)
+        idle_key_arrived();
     return key < 0 ? 0 : key;
 }
 
@@ -330,10 +338,19 @@ int get_local_char() {
     port_flush();
     if (LineGone)
         return 0;
+    // With an idle limit the wait is made in slices, so that the clock can end it.
+    idle_wait_begins();
+    while (idle_deadline() != 0 && os::wait_console_input(ReadSliceMs) == 0) {
+        notice_signal("get_local_char");
+        check_idle("get_local_char");
+    }
+    notice_signal("get_local_char");
     unsigned char byte = 0;
     int r = os::read_console_byte(&byte);
-    if (r == 1)
+    if (r == 1) {
+        idle_key_arrived();
         return byte == '\n' ? '\r' : byte;
+    }
     if (r == -2) {
         notice_signal("get_local_char");
         return 0;

@@ -59,3 +59,9 @@ int run_program(const std::string& command) {
     port_after_child();
     return result;
 }
+
+int run_program(const std::vector<std::string>& argv) {
+    if (argv.empty())
+        return -1;
+    return os::spawn_wait(argv);
+}

@@ -7,6 +7,7 @@
 #include "common/system.h"
 #include "common/textfile.h"
 #include "common/user.h"
+#include "compose/reply.h"
 #include "posix/os.h"
 
 #include <cctype>
@@ -42,37 +43,54 @@ std::string builtin_editor_command(int port_handle, const std::string& message_f
     return "veked " + std::to_string(port_handle) + " " + shell_quote(message_file);
 }
 
-std::string expand_editor_template(const std::string& editor, const std::string& message_file,
-                                   int port_handle) {
-    std::string command;
+std::vector<std::string> expand_editor_template(const std::string& editor,
+                                                const std::string& message_file, int port_handle) {
+    // The template is split into words first and the codes are expanded inside each word, so a
+    // path or user ID with a blank in it stays one argument of the editor.
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    auto end_word = [&] {
+        if (!word.empty())
+            words.push_back(word);
+        word.clear();
+        in_word = false;
+    };
     for (size_t i = 0; i < editor.size(); ++i) {
+        if (editor[i] == ' ' || editor[i] == '\t') {
+            end_word();
+            continue;
+        }
+        in_word = true;
         if (editor[i] != '%') {
-            command += editor[i];
+            word += editor[i];
             continue;
         }
         if (++i == editor.size())
             break;
         switch (editor[i]) {
         case 'F':
-            command += message_file;
+            word += message_file;
             break;
         case 'f':
-            command += bare_file_name(message_file);
+            word += bare_file_name(message_file);
             break;
         case 'N':
-            command += User.UserId;
+            word += User.UserId;
             break;
         case 'P':
-            command += std::to_string(port_handle);
+            word += std::to_string(port_handle);
             break;
         case 'U':
-            command += Sys.UserBase.value_or("");
+            word += Sys.UserBase.value_or("");
             break;
         default: // unknown codes, "%%" included, are dropped
             break;
         }
     }
-    return command;
+    if (in_word)
+        end_word();
+    return words;
 }
 
 std::string expand_signature_line(const std::string& line) {
@@ -121,19 +139,48 @@ void call_editor(const std::string& message_file, int port_handle) {
         log_message(4, "Calling editor: \"%s\"", command.c_str());
         run_shell(command);
     } else {
-        std::string command = expand_editor_template(*Sys.Editor, message_file, port_handle);
+        std::vector<std::string> argv =
+            expand_editor_template(*Sys.Editor, message_file, port_handle);
+        std::string command;
+        for (const std::string& word : argv)
+            command += (command.empty() ? "" : " ") + word;
         log_message(4, "Spawning editor: \"%s\"", command.c_str());
-        run_program(command);
+        run_program(argv);
     }
 }
 
+namespace {
+
+// What the text needs before a signature can follow it: a newline ending its last line, and
+// the empty line that ends the header when the text has none, so that the signature is always
+// body text and never header lines.
+std::string signature_lead(const std::string& message_file) {
+    FilePtr in = open_text_file(message_file, "rb");
+    if (!in)
+        return {};
+    std::string line;
+    bool header_ended = false;
+    while (!header_ended && read_header_line(in.get(), line))
+        header_ended = ends_header(line);
+    std::string lead;
+    if (std::fseek(in.get(), -1, SEEK_END) == 0 && std::getc(in.get()) != '\n')
+        lead += '\n';
+    if (!header_ended)
+        lead += '\n';
+    return lead;
+}
+
+} // namespace
+
 void append_signature(const std::string& message_file, const std::string& mailbox,
                       const SignatureFiles& files) {
+    const std::string lead = signature_lead(message_file);
     FilePtr out = open_text_file(message_file, "ab");
     if (!out) {
         log_message(1, "Couldn't open temporary message file %s", message_file.c_str());
         return;
     }
+    std::fputs(lead.c_str(), out.get());
     const std::string user_dir = Sys.UserBase.value_or("") + "/" + User.UserId;
     FilePtr sig = open_text_file(user_dir + "/" + mailbox + ".sig", "r");
     if (sig) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The per-user and the system-wide signature file names of one program; the per-mailbox
 // file "<mailbox>.sig" in the caller's directory is tried before both.
@@ -22,9 +23,11 @@ std::string shell_quote(const std::string& word);
 // The built-in editor command: veked, the port handle and the quoted message file path.
 std::string builtin_editor_command(int port_handle, const std::string& message_file);
 
-// Expands the codes %F %f %N %P %U of the Editor template; other codes are dropped.
-std::string expand_editor_template(const std::string& editor, const std::string& message_file,
-                                   int port_handle);
+// The editor's argument vector: the Editor template split into words at blanks, the codes
+// %F %f %N %P %U expanded inside each word (a value with a blank stays in its word); other
+// codes are dropped, and so is a word that is left empty.
+std::vector<std::string> expand_editor_template(const std::string& editor,
+                                                const std::string& message_file, int port_handle);
 
 // Expands %% %D %U %N %u %n in one signature line; other codes stay as written.
 std::string expand_signature_line(const std::string& line);

@@ -9,6 +9,7 @@
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
+#include "compose/headers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,10 +23,6 @@ bool is_blank(char c) {
 
 bool is_white(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
-bool ends_header(const std::string& line) {
-    return line[0] == '\n' || line.rfind("\r\n", 0) == 0 || is_message_separator(line);
 }
 
 // Adds a repeated header value behind the earlier one.
@@ -56,47 +53,88 @@ bool split_header_line(const std::string& line, std::string& keyword, std::strin
     return true;
 }
 
+namespace {
+
+// One header field, unfolded (its continuation lines joined without their line ends).
+void take_header_field(ArticleHeader& h, const std::string& field, bool answered) {
+    std::string keyword, value;
+    if (!split_header_line(field, keyword, value))
+        return;
+    if (keyword == "Newsgroups:") {
+        add_value(h.Newsgroups, value, ",");
+        log_message(14, "Found \"Newsgroups: %s\"", h.Newsgroups.c_str());
+    } else if (keyword == "Subject:") {
+        if (answered && !wildcard_match(value.c_str(), "Re: *"))
+            h.Subject = "Re: " + value;
+        else
+            h.Subject = value;
+        log_message(14, "Found \"Subject: %s\"", h.Subject.c_str());
+    } else if (compare_nocase(keyword.c_str(), "Message-ID:") == 0) {
+        h.MessageId = value;
+        log_message(14, "Found \"Message-ID: %s\"", h.MessageId.c_str());
+    } else if (keyword == "From:") {
+        FromAddress from = parse_from_address(value);
+        h.From = from.Address;
+        if (!from.Name.empty())
+            h.FromName = from.Name;
+        log_message(14, "Found \"From: %s (%s)\"", from.Address.c_str(), from.Name.c_str());
+    } else if (compare_nocase(keyword.c_str(), "References:") == 0) {
+        add_value(h.References, value, " ");
+        log_message(14, "Found \"References: %s\"", h.References.c_str());
+    } else if (compare_nocase(keyword.c_str(), "Followup-To:") == 0) {
+        h.FollowupTo = value;
+        log_message(14, "Found \"Followup-To: %s\"", h.FollowupTo.c_str());
+    }
+}
+
+} // namespace
+
+bool read_header_line(std::FILE* in, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::getc(in)) != EOF) {
+        line += static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    if (line.empty())
+        return false;
+    // A NUL would cut the line for every C string reader after us, and a CR on its own is
+    // taken as a line end by some: neither may start a line of its own in a header.
+    line.erase(
+        std::remove_if(line.begin(), line.end(), [](char ch) { return ch == '\0' || ch == '\r'; }),
+        line.end());
+    return true;
+}
+
+bool ends_header(const std::string& line) {
+    return line == "\n" || is_message_separator(line);
+}
+
+bool continues_field(const std::string& line) {
+    return !line.empty() && is_blank(line[0]);
+}
+
 ArticleHeader read_article_header(std::FILE* in, bool answered) {
     ArticleHeader h;
     std::string line;
-    while (read_text_line(in, line)) {
-        if (line.empty())
-            continue; // a line that begins with a NUL byte holds no word
+    std::string field; // the field read so far, unfolded
+    while (read_header_line(in, line)) {
         if (ends_header(line))
             break;
-        // A line beginning with white space continues a folded header line: never a keyword.
-        if (is_blank(line[0]))
+        if (continues_field(line)) {
+            if (!field.empty()) {
+                chop_newline(field);
+                field += line;
+            }
             continue;
-        std::string keyword, value;
-        if (!split_header_line(line, keyword, value))
-            continue;
-
-        if (keyword == "Newsgroups:") {
-            add_value(h.Newsgroups, value, ",");
-            log_message(14, "Found \"Newsgroups: %s\"", h.Newsgroups.c_str());
-        } else if (keyword == "Subject:") {
-            if (answered && !wildcard_match(value.c_str(), "Re: *"))
-                h.Subject = "Re: " + value;
-            else
-                h.Subject = value;
-            log_message(14, "Found \"Subject: %s\"", h.Subject.c_str());
-        } else if (compare_nocase(keyword.c_str(), "Message-ID:") == 0) {
-            h.MessageId = value;
-            log_message(14, "Found \"Message-ID: %s\"", h.MessageId.c_str());
-        } else if (keyword == "From:") {
-            FromAddress from = parse_from_address(value);
-            h.From = from.Address;
-            if (!from.Name.empty())
-                h.FromName = from.Name;
-            log_message(14, "Found \"From: %s (%s)\"", from.Address.c_str(), from.Name.c_str());
-        } else if (compare_nocase(keyword.c_str(), "References:") == 0) {
-            add_value(h.References, value, " ");
-            log_message(14, "Found \"References: %s\"", h.References.c_str());
-        } else if (compare_nocase(keyword.c_str(), "Followup-To:") == 0) {
-            h.FollowupTo = value;
-            log_message(14, "Found \"Followup-To: %s\"", h.FollowupTo.c_str());
         }
+        if (!field.empty())
+            take_header_field(h, field, answered);
+        field = line;
     }
+    if (!field.empty())
+        take_header_field(h, field, answered);
     return h;
 }
 
@@ -174,7 +212,7 @@ void write_reply_header(std::FILE* out, const ArticleHeader& answered) {
                                                                : User.NewsGroup.value_or("");
     std::fprintf(out, "Newsgroups: %s\n", groups.c_str());
     std::fprintf(out, "Subject: %s\n", answered.Subject.c_str());
-    std::fprintf(out, "From: %s@%s", User.UserId.c_str(), Sys.Domain.value_or("").c_str());
+    std::fprintf(out, "From: %s", user_address().c_str());
     if (User.FullName && compare_nocase(User.FullName->c_str(), "(NULL)") != 0)
         std::fprintf(out, " (%s)", User.FullName->c_str());
     if (!answered.MessageId.empty()) {

@@ -26,8 +26,21 @@ bool is_message_separator(const std::string& line);
 // of the line without leading blanks and line end). False when either is missing.
 bool split_header_line(const std::string& line, std::string& keyword, std::string& value);
 
+// Reads one line whole, however long, up to and including its newline (none at the end of
+// the stream). NUL bytes and CR characters are removed, so a CR LF line end becomes LF and no
+// CR or NUL can end or split a header line for a later reader. False at the end of the stream.
+bool read_header_line(std::FILE* in, std::string& line);
+
+// True for the line that ends a header: a truly empty line ("\n" as read_header_line gives
+// it) or a message separator.
+bool ends_header(const std::string& line);
+
+// True for a line that continues a folded header field (it begins with a blank or a tab).
+bool continues_field(const std::string& line);
+
 // Reads header lines from the stream's position up to and including the line that ends the
-// header (an empty line, a message separator, or the end of the stream). For an answered
+// header (an empty line, a message separator, or the end of the stream). Lines are read whole
+// and folded fields are unfolded before their values are taken. For an answered
 // article the Subject gets "Re: " in front unless it already has it; a composed article keeps
 // its Subject as written.
 ArticleHeader read_article_header(std::FILE* in, bool answered);

@@ -38,6 +38,13 @@ ListFormat: VEK
 ; (JOINING.BBS, JOININGX.BBS).
 HelpDir: /srv/vek/help
 
+; ---- Callers --------------------------------------------------------------------------
+
+; Minutes a caller may go without pressing a key before the door says goodbye and ends
+; the call as at a lost carrier (errorlevel 2, the caller's files saved).  0 never ends a
+; call for that.  Without this line: 10.
+IdleLimit: 10
+
 ; ---- Log ------------------------------------------------------------------------------
 
 ; The log file.  A "#" is replaced by the node number from the TASK environment variable,

@@ -10,6 +10,7 @@
 #include "common/system.h"
 #include "common/textfile.h"
 #include "common/user.h"
+#include "compose/headers.h"
 #include "compose/reply.h"
 
 #include <cstdio>
@@ -46,7 +47,7 @@ void take_header_line(const std::string& line, AnsweredMail& mail) {
 // The reply's header and the attribution line. Every value is written whole, however long,
 // so nothing of the answered header is lost.
 void write_mail_header(std::FILE* out, const AnsweredMail& mail) {
-    std::fprintf(out, "From:    %s@%s (%s)\n", User.UserId.c_str(), Sys.Domain.value_or("").c_str(),
+    std::fprintf(out, "From:    %s (%s)\n", user_address().c_str(),
                  User.FullName.value_or("").c_str());
     std::fprintf(out, "To:      %s\n", mail.To.c_str());
     for (const std::string& cc : mail.Cc)
@@ -127,8 +128,8 @@ bool compose_new_mail(const std::string& message_file) {
     FilePtr out = open_text_file(message_file, "w");
     if (!out)
         return false;
-    std::fprintf(out.get(), "From:    %s@%s (%s)\n", User.UserId.c_str(),
-                 Sys.Domain.value_or("").c_str(), User.FullName.value_or("").c_str());
+    std::fprintf(out.get(), "From:    %s (%s)\n", user_address().c_str(),
+                 User.FullName.value_or("").c_str());
     std::fprintf(out.get(), "To:      %s\nSubject: %s\n\n", to.c_str(), subject.c_str());
     std::fputs("\n\n", out.get());
     out.reset();
@@ -143,7 +144,7 @@ bool check_mail_header(const std::string& message_file) {
         put_printf("%sMessage lost!%s\n", colour::BrightRed, colour::Cyan);
         return false;
     }
-    const std::string own = User.UserId + "@" + Sys.Domain.value_or("");
+    const std::string own = user_address();
     bool from = false;         // a From line with the caller's own address
     bool foreign_from = false; // a From line with any other address
     bool to = false;
@@ -195,7 +196,8 @@ bool send_mail(const std::string& message_file) {
     put_printf("\n%sSending message...%s", colour::BrightCyan, colour::Cyan);
     add_uupc_user();
     // rmail takes the addressees from the To and Cc lines of the file.
-    int result = run_program("rmail -otf" + message_file);
+    // The path is one argument, whatever blanks the caller's folder name holds.
+    int result = run_program(std::vector<std::string>{"rmail", "-otf" + message_file});
     put("\n");
     if (result != 0) {
         put_printf("\n%sThe message could not be sent%s", colour::BrightRed, colour::Cyan);

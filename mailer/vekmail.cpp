@@ -55,7 +55,7 @@ void edit_loop() {
         else
             put_printf("\n%sA%sbort or %sE%sdit [aE] ? ", colour::BrightYellow, colour::Cyan,
                        colour::BrightYellow, colour::Cyan);
-        int key = get_key(1);
+        int key = get_prompt_key(1);
         if (key == 'a' || key == 'A') {
             std::remove(MessageFile.c_str());
             return;

@@ -117,6 +117,20 @@ std::string create_unique_file(const std::string& dir, const std::string& prefix
     return std::string(name.data());
 }
 
+int append_whole(int fd, const char* data, size_t length) {
+    ssize_t written = ::write(fd, data, length);
+    if (written == static_cast<ssize_t>(length))
+        return 0;
+    const int err = written < 0 ? errno : ENOSPC;
+    if (written > 0) {
+        off_t end = ::lseek(fd, 0, SEEK_CUR);
+        struct stat st {};
+        if (end >= written && ::fstat(fd, &st) == 0 && st.st_size == end)
+            (void)!::ftruncate(fd, end - written);
+    }
+    return err;
+}
+
 int create_exclusive(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
 }

@@ -33,6 +33,10 @@ bool is_directory(const std::string& path);
 std::string create_unique_file(const std::string& dir, const std::string& prefix);
 // Creates a file exclusively (fails when it exists). Returns the descriptor or -1.
 int create_exclusive(const std::string& path);
+// Appends the bytes to a file open for appending with one write. When only a part could be
+// written, that part is cut off again (unless something was appended after it meanwhile), so
+// the file never keeps half a line. 0 or the errno value.
+int append_whole(int fd, const char* data, size_t length);
 // Replaces target by the file at temp (rename). 0 or errno.
 int replace_file(const std::string& temp, const std::string& target);
 // Reads a whole regular file (a link, folder, device or pipe is refused without being opened
@@ -100,6 +104,9 @@ void restore_stdin();
 // or the console's terminal hung up), -1 another error (errno tells), -2 a hang-up or
 // termination signal arrived.
 int read_console_byte(unsigned char* byte);
+// Waits at most timeout_ms for standard input to have a byte (or its end) to read: 1 when a
+// read would not wait, 0 when the time passed, -1 on an error.
+int wait_console_input(int timeout_ms);
 
 // ---- character sets ----
 // True when the C library converts between the named set and UTF-8 both ways.

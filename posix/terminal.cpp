@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -143,6 +144,14 @@ int read_console_byte(unsigned char* byte) {
         // input with EBADF: no key can come from either.
         return errno == EIO || errno == EBADF ? 0 : -1;
     }
+}
+
+int wait_console_input(int timeout_ms) {
+    struct pollfd p = {0, POLLIN, 0};
+    int n = ::poll(&p, 1, timeout_ms);
+    if (n < 0)
+        return errno == EINTR ? 0 : -1;
+    return n > 0 ? 1 : 0;
 }
 
 } // namespace os

@@ -128,9 +128,7 @@ void queue_article(size_t index, const std::string& path) {
         std::string dir = Sys.SpoolDir.value_or("") + "/" + feed.Batch;
         create_path(dir);
         std::string name = dir + "/" + feed.Site;
-        // The buffer holds a whole line, and every line is flushed on its own: one write
-        // per line, so lines queued by other nodes at the same time never interleave.
-        feed.Queue = open_text_file(name, "a", 8192);
+        feed.Queue = open_text_file(name, "a");
         if (feed.Queue)
             log_message(12, "Opened %s as article queue for %s", name.c_str(), feed.Site.c_str());
         else
@@ -138,10 +136,15 @@ void queue_article(size_t index, const std::string& path) {
                         feed.Site.c_str());
     }
     if (feed.Queue) {
+        // One write per line straight to the file, so lines queued by other nodes at the same
+        // time never interleave, and a line that does not fit whole is not left half written.
         std::string line = path + "\n";
-        std::fwrite(line.data(), 1, line.size(), feed.Queue.get());
-        std::fflush(feed.Queue.get());
-        log_message(9, "Feeding %s to %s", path.c_str(), feed.Site.c_str());
+        int err = os::append_whole(fileno(feed.Queue.get()), line.data(), line.size());
+        if (err == 0)
+            log_message(9, "Feeding %s to %s", path.c_str(), feed.Site.c_str());
+        else
+            log_message(0, "Unable to queue %s for %s: %s", path.c_str(), feed.Site.c_str(),
+                        os::error_text(err).c_str());
     }
 }
 

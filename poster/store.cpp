@@ -10,38 +10,35 @@
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
+#include "compose/headers.h"
 #include "posix/os.h"
 #include "poster/feeds.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <random>
+#include <vector>
 
 std::string MessageIdUnique;
 
 namespace {
 
-// Header lines of the composed text that the stored article gets from the poster instead.
-// "Approved:" is dropped too: a caller must not approve articles for moderated groups.
-constexpr const char* ReplacedLines[] = {"Path: ", "Newsgroups: ", "Subject: ",    "Message-ID: ",
-                                         "From: ", "Date: ",       "References: ", "Approved:"};
+// Header fields of the composed text that the stored article gets from the poster instead.
+// "Approved" is dropped too: a caller must not approve articles for moderated groups.
+constexpr const char* ReplacedFields[] = {"Path", "Newsgroups", "Subject",    "Message-ID",
+                                          "From", "Date",       "References", "Approved"};
+// Replaced as well when the poster declares the charset of an 8-bit text itself.
+constexpr const char* MimeFields[] = {"MIME-Version", "Content-Type", "Content-Transfer-Encoding"};
 
-bool begins_nocase(const std::string& line, const char* prefix) {
-    size_t n = std::char_traits<char>::length(prefix);
-    return line.size() >= n && compare_nocase(line.substr(0, n).c_str(), prefix) == 0;
-}
-
-bool is_replaced_line(const std::string& line) {
-    for (const char* prefix : ReplacedLines)
-        if (begins_nocase(line, prefix))
+template <size_t N> bool is_one_of(const std::string& name, const char* const (&names)[N]) {
+    for (const char* candidate : names)
+        if (compare_nocase(name.c_str(), candidate) == 0)
             return true;
     return false;
-}
-
-// One line of the composed header, up to 8191 characters, a CR before the newline dropped.
-bool read_header_line(std::FILE* f, std::string& line) {
-    return read_text_line(f, line, 8191);
 }
 
 std::string unique_part() {
@@ -98,14 +95,139 @@ std::vector<std::string> newsgroup_words(const std::string& newsgroups) {
 
 void complete_header(ArticleHeader& article, const ArticleHeader& answered) {
     std::time_t now = os::now();
-    article.Date = os::format_time("%a, %d %b %y %H:%M:%S %Z", now);
-    article.MessageId = "<" + unique_part() + os::format_time("%y%j%H%M%S", now) + User.UserId +
-                        "@" + Sys.Domain.value_or("") + ">";
+    // A four-digit year and a numeric zone, as Usenet and mail require; the zone's name
+    // follows as a comment.
+    article.Date = os::format_time("%a, %d %b %Y %H:%M:%S %z (%Z)", now);
+    article.MessageId = "<" + unique_part() + os::format_time("%y%j%H%M%S", now) +
+                        address_local_part(User.UserId) + "@" + Sys.Domain.value_or("") + ">";
+    std::vector<std::string> ids;
     if (!answered.MessageId.empty()) {
-        article.References = answered.References.empty()
-                                 ? answered.MessageId
-                                 : answered.References + " " + answered.MessageId;
+        ids = header_words(answered.References);
+        ids.push_back(answered.MessageId);
+    } else {
+        ids = header_words(article.References);
     }
+    std::string references;
+    for (const std::string& id : trim_references(ids))
+        references += (references.empty() ? "" : " ") + id;
+    article.References = references;
+}
+
+std::string header_field_name(const std::string& line) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos)
+        return {};
+    size_t end = colon;
+    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t'))
+        --end;
+    return line.substr(0, end);
+}
+
+ComposedArticle read_composed_article(std::FILE* composed) {
+    ComposedArticle article;
+    std::rewind(composed);
+    std::string line;
+    while (read_header_line(composed, line)) {
+        if (ends_header(line))
+            break;
+        if (line.empty())
+            continue; // nothing but NUL bytes and CRs, at the end of the text
+        if (line.back() != '\n')
+            line += '\n'; // the text's last line: still a whole header line
+        if (continues_field(line)) {
+            // A continuation before any field would continue the poster's own last line.
+            if (!article.Fields.empty())
+                article.Fields.back() += line;
+            continue;
+        }
+        article.Fields.push_back(line);
+    }
+    article.BodyStart = std::ftell(composed);
+    static char block[8192];
+    size_t n;
+    while (!article.EightBitBody && (n = std::fread(block, 1, sizeof block, composed)) > 0)
+        for (size_t i = 0; i < n && !article.EightBitBody; ++i)
+            article.EightBitBody = static_cast<unsigned char>(block[i]) >= 0x80;
+    std::clearerr(composed);
+    std::fseek(composed, article.BodyStart, SEEK_SET);
+    return article;
+}
+
+std::string stored_header(const ArticleHeader& article, const ComposedArticle& composed) {
+    const bool mime = composed.EightBitBody || has_eight_bit(article.Subject);
+    const std::string charset = mime_charset_name(User.Charset);
+    std::string header;
+    header += "Path: " + Sys.SiteName.value_or("") + "\n";
+    header += "Newsgroups: " + article.Newsgroups + "\n";
+    header += "Subject: " + encode_header_text(article.Subject, charset) + "\n";
+    header += "Message-ID: " + article.MessageId + "\n";
+    header += "From: " + user_address();
+    if (User.FullName && compare_nocase(User.FullName->c_str(), "(NULL)") != 0) {
+        std::string name = *User.FullName;
+        // A CR from the settings file would end the line for some readers.
+        name.erase(std::remove(name.begin(), name.end(), '\r'), name.end());
+        if (has_eight_bit(name)) {
+            std::string encoded;
+            for (const std::string& word : encoded_words(name, charset))
+                encoded += (encoded.empty() ? "" : " ") + word;
+            name = encoded;
+        }
+        header += " (" + name + ")";
+    }
+    header += "\n";
+    header += "Date: " + article.Date + "\n";
+    if (!article.References.empty())
+        header += folded_header_line("References", header_words(article.References));
+    if (mime) {
+        header += "MIME-Version: 1.0\n";
+        header += "Content-Type: text/plain; charset=" + charset + "\n";
+        header += "Content-Transfer-Encoding: 8bit\n";
+    }
+    bool has_organization = false;
+    for (const std::string& field : composed.Fields) {
+        const std::string name = header_field_name(field);
+        if (is_one_of(name, ReplacedFields) || (mime && is_one_of(name, MimeFields)))
+            continue;
+        if (compare_nocase(name.c_str(), "Organization") == 0)
+            has_organization = true;
+        header += field;
+    }
+    if (!has_organization && Sys.Organization)
+        header += "Organization: " + *Sys.Organization + "\n";
+    return header + "\n";
+}
+
+bool copy_body(std::FILE* in, std::FILE* out) {
+    static char block[8192];
+    std::string converted;
+    bool cr_pending = false; // the last block ended in a CR
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, in)) > 0) {
+        converted.clear();
+        for (size_t i = 0; i < n; ++i) {
+            if (cr_pending && block[i] != '\n')
+                converted += '\r';
+            cr_pending = block[i] == '\r';
+            if (!cr_pending)
+                converted += block[i];
+        }
+        if (std::fwrite(converted.data(), 1, converted.size(), out) != converted.size())
+            return false;
+    }
+    if (cr_pending && std::fputc('\r', out) == EOF)
+        return false;
+    return !std::ferror(in);
+}
+
+bool message_is_empty(const std::string& message_file) {
+    FilePtr in = open_text_file(message_file, "rb");
+    if (!in)
+        return true;
+    int c;
+    while ((c = std::getc(in.get())) != EOF)
+        if (!std::isspace(c))
+            return false;
+    return true;
 }
 
 void find_message_range(const std::string& dir, GroupEntry& group) {
@@ -134,8 +256,8 @@ void find_message_range(const std::string& dir, GroupEntry& group) {
 }
 
 std::optional<std::string> write_messgae(std::FILE* composed, int index,
-                                         const ArticleHeader& article) {
-    std::rewind(composed);
+                                         const ArticleHeader& article,
+                                         const ComposedArticle* prepared) {
     GroupEntry& group = Groups.Entries[index];
     std::string dir = group_directory(group.Name);
     create_path(dir);
@@ -165,40 +287,25 @@ std::optional<std::string> write_messgae(std::FILE* composed, int index,
         return std::nullopt;
     }
 
-    std::fprintf(out, "Path: %s\n", Sys.SiteName.value_or("").c_str());
-    std::fprintf(out, "Newsgroups: %s\n", article.Newsgroups.c_str());
-    std::fprintf(out, "Subject: %s\n", article.Subject.c_str());
-    std::fprintf(out, "Message-ID: %s\n", article.MessageId.c_str());
-    std::fprintf(out, "From: %s@%s", User.UserId.c_str(), Sys.Domain.value_or("").c_str());
-    if (User.FullName && compare_nocase(User.FullName->c_str(), "(NULL)") != 0)
-        std::fprintf(out, " (%s)", User.FullName->c_str());
-    std::fputs("\n", out);
-    std::fprintf(out, "Date: %s\n", article.Date.c_str());
-    if (!article.References.empty())
-        std::fprintf(out, "References: %s\n", article.References.c_str());
-
-    bool has_organization = false;
-    std::string line;
-    std::string ending = "\n";
-    while (read_header_line(composed, line)) {
-        if (line[0] == '\n' || line[0] == '\r') {
-            ending = line;
-            break;
-        }
-        if (begins_nocase(line, "Organization: "))
-            has_organization = true;
-        if (!is_replaced_line(line))
-            std::fputs(line.c_str(), out);
+    ComposedArticle read_here;
+    if (!prepared) {
+        read_here = read_composed_article(composed);
+        prepared = &read_here;
     }
-    if (!has_organization && Sys.Organization)
-        std::fprintf(out, "Organization: %s\n", Sys.Organization->c_str());
-    std::fputs(ending.c_str(), out);
-
-    static char block[8192];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, composed)) > 0)
-        std::fwrite(block, 1, n, out);
-    std::fclose(out);
+    std::fseek(composed, prepared->BodyStart, SEEK_SET);
+    const std::string header = stored_header(article, *prepared);
+    bool written = std::fwrite(header.data(), 1, header.size(), out) == header.size();
+    written = written && copy_body(composed, out);
+    written = std::fflush(out) == 0 && written;
+    written = std::fclose(out) == 0 && written;
+    if (!written) {
+        // A cut-off copy is never left for the reader or the feeds; its number is given back.
+        const int err = errno;
+        std::remove(path.c_str());
+        --group.High;
+        log_message(0, "Unable to write %s: %s", path.c_str(), os::error_text(err).c_str());
+        return std::nullopt;
+    }
     log_message(3, "Written %s", path.c_str());
     return path;
 }
@@ -220,13 +327,19 @@ std::optional<ArticleHeader> post_article(const std::string& message_file,
     complete_header(article, answered);
     clear_feed_selection();
 
+    const ComposedArticle text = read_composed_article(composed.get());
+
     std::optional<std::string> stored;
     int copies = 0;
+    std::vector<std::string> seen; // a group named again gets no second copy
     for (const std::string& word : newsgroup_words(article.Newsgroups)) {
+        if (std::find(seen.begin(), seen.end(), word) != seen.end())
+            continue;
+        seen.push_back(word);
         log_message(5, "Searching for group %s", word.c_str());
         int index = find_group(word);
         if (index >= 0) {
-            stored = write_messgae(composed.get(), index, article);
+            stored = write_messgae(composed.get(), index, article, &text);
             if (stored)
                 ++copies;
         } else {
@@ -241,7 +354,7 @@ std::optional<ArticleHeader> post_article(const std::string& message_file,
             program_exit(4);
             return std::nullopt;
         }
-        stored = write_messgae(composed.get(), junk, article);
+        stored = write_messgae(composed.get(), junk, article, &text);
         if (stored)
             ++copies;
     }

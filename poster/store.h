@@ -7,10 +7,44 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Six characters that no other run overlapping this one uses for the same caller; vekpost
 // takes them from its message file's unique name. Empty: a random part is used.
 extern std::string MessageIdUnique;
+
+// The composed text as the store reads it: its header fields and where its body begins.
+struct ComposedArticle {
+    // The header's fields in order, each whole with its continuation lines, every line ending
+    // in a newline, NUL bytes and CR characters removed. The header ends only at a truly empty
+    // line (or a message separator, or the end of the text).
+    std::vector<std::string> Fields;
+    long BodyStart = 0;        // the stream offset of the body's first byte
+    bool EightBitBody = false; // the body holds a byte above 127
+};
+
+// Reads the composed text's header from the stream's start and looks through its body. The
+// stream is left at the body's start.
+ComposedArticle read_composed_article(std::FILE* composed);
+
+// The name of a header field: the text before the first colon, trailing blanks removed;
+// empty when the line has no colon.
+std::string header_field_name(const std::string& line);
+
+// The header of a stored copy, its ending empty line included: the lines the poster writes
+// itself (Path, Newsgroups, Subject, Message-ID, From, Date, References; the MIME lines when
+// the Subject or the body holds 8-bit bytes), then the composed fields that the poster does
+// not write itself (names compared in any letter case, with or without a blank after the
+// colon; Approved lines are never taken), then Organization when the text has none.
+std::string stored_header(const ArticleHeader& article, const ComposedArticle& composed);
+
+// Copies the body from the stream's position to its end, every CR LF written as LF. False
+// when a read or a write fails.
+bool copy_body(std::FILE* in, std::FILE* out);
+
+// True when the message file holds nothing but white space (or cannot be read): there is
+// nothing to post.
+bool message_is_empty(const std::string& message_file);
 
 // Stores the composed article in every known group of its Newsgroups line (in "junk" when
 // none takes it) and queues it for the feeds. None when the message file cannot be read.
@@ -25,8 +59,11 @@ void complete_header(ArticleHeader& article, const ArticleHeader& answered);
 
 // Writes one numbered copy of the composed text into the group's directory, after expiring
 // old articles. Returns the path written, or none.
+// A copy that cannot be written whole is removed and its number given back. The composed
+// text is read again unless `prepared` holds it already.
 std::optional<std::string> write_messgae(std::FILE* composed, int group,
-                                         const ArticleHeader& article);
+                                         const ArticleHeader& article,
+                                         const ComposedArticle* prepared = nullptr);
 
 // Scans the group directory for the lowest and highest article numbers.
 void find_message_range(const std::string& dir, GroupEntry& group);

@@ -53,7 +53,7 @@ void edit_loop(const ArticleHeader& answered) {
         put_printf("\n%sA%sbort, %sE%sdit, or %sS%save [aEs] ? ", colour::BrightYellow,
                    colour::Cyan, colour::BrightYellow, colour::Cyan, colour::BrightYellow,
                    colour::Cyan);
-        int key = get_key(1);
+        int key = get_prompt_key(1);
         if (key == 'a' || key == 'A') {
             std::remove(MessageFile.c_str());
             return;
@@ -61,6 +61,14 @@ void edit_loop(const ArticleHeader& answered) {
         if (key != 's' && key != 'S')
             continue;
 
+        // An editor that failed or was left without saving can leave nothing behind.
+        if (message_is_empty(MessageFile)) {
+            put_printf("\n%sThe message is empty: there is nothing to post%s", colour::BrightRed,
+                       colour::Cyan);
+            log_message(3, "Message file %s is empty - not posted", MessageFile.c_str());
+            run_editor = false;
+            continue;
+        }
         // The table's access rights hold whatever the Newsgroups line was edited to.
         std::string refused = refused_group(MessageFile);
         if (!refused.empty()) {

@@ -78,6 +78,38 @@ bool is_enter_or_space(int key) {
     return key == 13 || key == 10 || key == ' ';
 }
 
+// A line longer than one read (254 characters) arrives in pieces; every piece but the last
+// lacks the line end.
+bool line_goes_on(const std::string& piece) {
+    return !piece.empty() && piece.back() != '\n';
+}
+
+// Reads the pieces of a long line that follow `piece` and sends them on as they come (ROT13
+// decoded while that is on), or only skips them when `send` is off, so that they are never
+// taken for lines of their own. Returns the number of characters that followed.
+size_t rest_of_line(std::FILE* file, std::string piece, bool send) {
+    size_t length = 0;
+    while (line_goes_on(piece) && read_text_line(file, piece)) {
+        if (send) {
+            if (Sys.DecodeRot13)
+                rot13(piece);
+            put(piece.c_str(), static_cast<int>(piece.size()));
+        }
+        length += piece.size();
+    }
+    return length;
+}
+
+// A header line shown cut to the screen width needs no more of itself than one more
+// character than the width: the pieces beyond are skipped.
+void gather_to_width(std::FILE* file, std::string& line, size_t cols) {
+    std::string piece = line;
+    while (line_goes_on(piece) && line.size() <= cols && read_text_line(file, piece))
+        line += piece;
+    if (line.size() > cols)
+        rest_of_line(file, piece, false);
+}
+
 } // namespace
 
 bool is_quoted_line(const char* line) {
@@ -110,22 +142,30 @@ void show_header(std::FILE* file, MessageList* list, int position) {
             log_message(22, "show_header: Subject set to %s for message %ld", line.c_str(),
                         number_at(list, position));
         }
-        if (!Sys.ShowAllHeaders && is_hidden_header(line))
+        if (!Sys.ShowAllHeaders && is_hidden_header(line)) {
+            rest_of_line(file, line, false);
             continue;
+        }
         if (wildcard_match_case(line.c_str(), "Subject: *"))
             put(colour::BrightCyan, 10);
         else if (wildcard_match_case(line.c_str(), "From: *"))
             put(colour::BrightYellow, 10);
         else
             put(colour::Cyan, 10);
+        if (!Sys.ShowAllHeaders) {
+            gather_to_width(file, line, static_cast<size_t>(cols));
+            if (static_cast<int>(line.size()) > cols) {
+                line.resize(cols - 1);
+                line += "\r\n";
+            }
+        }
         if (Sys.DecodeRot13)
             rot13(line);
-        if (!Sys.ShowAllHeaders && static_cast<int>(line.size()) > cols) {
-            line.resize(cols - 1);
-            line += "\r\n";
-        }
         put(line.c_str(), static_cast<int>(line.size()));
-        LineCount += static_cast<int>(line.size()) / cols + 1;
+        size_t length = line.size();
+        if (Sys.ShowAllHeaders)
+            length += rest_of_line(file, line, true);
+        LineCount += static_cast<int>(length / static_cast<size_t>(cols)) + 1;
         put("\r", 1);
     }
     std::fseek(file, offset, SEEK_SET);
@@ -142,10 +182,11 @@ int show_body(std::FILE* file, MessageList* list) {
         if (Sys.DecodeRot13)
             rot13(line);
         put(line.c_str(), static_cast<int>(line.size()));
+        // A long line goes out whole and the terminal wraps it: it takes one screen line, and
+        // one more for every full width of characters before its line end.
+        size_t length = line.size() + rest_of_line(file, line, true);
         put("\r", 1);
-        LineCount += 1;
-        if (static_cast<int>(line.size()) > cols)
-            LineCount += 1;
+        LineCount += 1 + static_cast<int>((length - 1) / static_cast<size_t>(cols));
         if (LineCount >= screen_rows()) {
             int percent = size > 0 ? static_cast<int>(std::ftell(file) * 100 / size) : 100;
             int k = prompt_for_key(percent, list);

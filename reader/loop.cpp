@@ -113,8 +113,9 @@ long number_at(const MessageList* list, int position) {
 }
 
 int unknown_command(int key) {
+    // A cursor or function key has no character to show.
     put_printf("\n%sUnknown command %s%c%s", colour::BrightRed, colour::BrightCyan,
-               static_cast<char>(key), colour::Cyan);
+               key > 255 ? ' ' : static_cast<char>(key), colour::Cyan);
     log_message(9, "Invalid key \"%c\" pressed (0x%02x)", static_cast<char>(key), key & 0xff);
     return ShowPrompt;
 }

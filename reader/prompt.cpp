@@ -153,7 +153,7 @@ int prompt_for_key(int percent, MessageList* list) {
         put(colour::Cyan, 10);
         put(prompt.c_str(), static_cast<int>(prompt.size()));
         put(colour::BrightGreen, 10);
-        int key = get_key(1);
+        int key = get_prompt_key(1);
         if (key != '?')
             return key;
         std::string name =

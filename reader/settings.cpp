@@ -54,7 +54,7 @@ void edit_settings() {
         show = true;
         put_printf("%s%s >%s ", BrightYellow,
                    "Short  Full  Cols  Rows  Hotkeys  More  Prompt  chArset  eXit", BrightGreen);
-        const int key = get_key(1);
+        const int key = get_prompt_key(1);
         switch (key) {
         case 's':
         case 'S':

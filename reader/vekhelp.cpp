@@ -490,7 +490,7 @@ int more_prompt(std::FILE*& file) {
         return HelpContinue;
     flush_output();
     put_printf("\r%s More [Ynq=]? %s ", colour::BlueOnWhite, colour::Cyan);
-    int key = get_key(0);
+    int key = get_prompt_key(0);
     put("\r", 1);
     help_code(HelpClearEol);
     int stop = HelpContinue;

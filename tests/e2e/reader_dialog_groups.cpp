@@ -148,6 +148,34 @@ TEST_F(Groups, CursorKeysAndDelEditThePrintableKeyReplaces) {
     EXPECT_EQ(quit(), 0);
 }
 
+// The keys of today's terminals edit the shown text: Home, End, Delete and the ESC O cursor
+// keys, DEL at the end erasing backwards; Insert, Page Up and Page Down change nothing.
+TEST_F(Groups, VtKeysEditTheShownName) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\x1b[4~x", "alt.onex"},
+        {"\x1b[F\x7f\x7f", "alt.o"},
+        {"\x1b[3~", "lt.one"},
+        {"\x1bOC\x1bOC\x1b[3~\x1b[1~X", "Xl.one"},
+        {"\x1b[2~\x1b[5~\x1b[6~\x1bOA\x1bOHY\x1bOFz", "Ylt.onez"},
+    };
+    start();
+    wait_for(prompt("local.test", 1));
+    for (const auto& [keys, name] : cases) {
+        SCOPED_TRACE(name);
+        caller->send("j");
+        wait_for(chooser(""));
+        press("alt.one\r");
+        caller->send("j");
+        wait_for(chooser("alt.one"));
+        caller->send(keys + "\r");
+        std::string screen = wait_for(chooser(""));
+        EXPECT_TRUE(has(screen, "Group " + BrightCyan + name + BrightRed + " not found"));
+        EXPECT_FALSE(has(screen, "~"));
+        press("\r");
+    }
+    EXPECT_EQ(quit(), 0);
+}
+
 TEST_F(Groups, HelpShowsJoiningThenJoiningX) {
     harness::write_file(inst.help_dir + "/JOINING.BBS", "first joining help\n");
     harness::write_file(inst.help_dir + "/JOININGX.BBS", "more joining help\n");

@@ -49,7 +49,7 @@ TEST_F(Display, HeaderLinesHiddenShownAndColoured) {
     start();
     wait_for(prompt("local.test", 5));
     std::string screen = press("a");
-    EXPECT_TRUE(has(screen, "\x1b[2J" + BrightYellow + "From: joe@example.org\r\n\r" + Cyan +
+    EXPECT_TRUE(has(screen, "\x1b[2J\x1b[H" + BrightYellow + "From: joe@example.org\r\n\r" + Cyan +
                                 "Newsgroups: local.test\r\n\r" + BrightCyan +
                                 "Subject: Hello there\r\n\r" + Cyan + "path: small letters\r\n\r" +
                                 Cyan + "Date: today\r\n\r" + White + "\r\n\r"));
@@ -109,6 +109,40 @@ TEST_F(Display, BodyPausesAtRowsWithPercentage) {
     screen = press("\r");
     EXPECT_TRUE(has(screen, "Subject: next"));
     EXPECT_TRUE(has(screen, prompt("local.test", 2, 100)));
+    EXPECT_EQ(quit(), 0);
+}
+
+// Lines longer than one read: a body line goes out whole and counts the screen lines it
+// takes; the later pieces of a long hidden header line stay hidden with it, and a header line
+// that ends right at the read size does not end the header.
+TEST_F(Display, LongLinesShownWholeAndCountedForPaging) {
+    settings(10);
+    std::string wide;
+    for (int i = 0; wide.size() < 600; ++i)
+        wide += "piece" + std::to_string(i % 10) + "....";
+    std::string references = "References:";
+    for (int i = 0; references.size() < 600; ++i)
+        references += " <" + std::to_string(i) + "@tail.example>";
+    const std::string padding = "X-Pad: " + std::string(247, 'p'); // 254 characters
+    const std::string text = "From: joe@example.org\nNewsgroups: local.test\nSubject: wide\n" +
+                             references + "\n" + padding + "\nDate: today\n\n" + wide + "\nafter\n";
+    inst.write_article("local.test", 1, text);
+    start();
+    wait_for(prompt("local.test", 1));
+    std::string screen = press("a");
+    // Clear screen 1, four header lines, the empty line: 6; the 600 characters take 8 lines
+    // of 80 columns: 14, so the page is full right after the wide line.
+    const int percent = static_cast<int>(static_cast<long>(text.find("after")) * 100 /
+                                         static_cast<long>(text.size()));
+    EXPECT_TRUE(has(screen, Cyan + "Date: today\r\n\r" + White + "\r\n\r" + White + wide +
+                                "\r\n\r" + prompt("local.test", 1, percent)))
+        << screen;
+    EXPECT_FALSE(has(screen, "tail.example"));
+    EXPECT_FALSE(has(screen, "ppp"));
+    // With all header lines shown, the long ones are shown whole as well.
+    screen = press("v");
+    EXPECT_TRUE(has(screen, Cyan + references + "\r\n\r" + Cyan + padding + "\r\n\r" + Cyan +
+                                "Date: today"));
     EXPECT_EQ(quit(), 0);
 }
 

@@ -74,6 +74,23 @@ TEST_F(Loop, KeysThatAreNoCommands) {
     EXPECT_TRUE(has(inst.read_log(), "Invalid key \"N\" pressed (0x4e)"));
 }
 
+// A cursor or function key at the prompt is one unknown key: its "[", "O", letter or "~" is
+// never carried out as a command of its own ("[" would change the group, "A" show again).
+TEST_F(Loop, VtKeyAtThePromptIsOneKey) {
+    articles({1, 2});
+    articles({7}, "other.group");
+    start("local.test 1 \nother.group 0 \n");
+    wait_for(prompt("local.test", 1));
+    for (const char* keys : {"\x1b[A", "\x1bOB", "\x1b[5~", "\x1b[3~", "\x1b[1;5D"}) {
+        std::string screen = press(keys);
+        EXPECT_TRUE(has(screen, "Unknown command " + BrightCyan + " " + Cyan)) << keys + 1;
+        EXPECT_EQ(screen.find("Unknown command"), screen.rfind("Unknown command")) << keys + 1;
+        EXPECT_FALSE(has(screen, "Subject:")) << keys + 1;
+        EXPECT_TRUE(has(screen, prompt("local.test", 1))) << keys + 1;
+    }
+    EXPECT_EQ(quit(), 0);
+}
+
 TEST_F(Loop, NumberEntry) {
     articles({100, 120, 151, 160});
     start();

@@ -274,6 +274,16 @@ TEST_F(Vekmail, NewMailAsksForAddresseeAndSubject) {
         contains(inst.read_log(), " Finished creating message to " + message_file() + "\n"));
 }
 
+// In the answers, VT Delete and cursor left erase the last character; other VT keys are
+// dropped whole.
+TEST_F(Vekmail, VtKeysInTheAnswers) {
+    RunResult r = run({}, "bobx\x1b[3~@example.comy\x1bOD\nHi\x1b[1~\x1b[6~ there\na");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "bobx\x08 \x08@example.comy\x08 \x08")) << r.out;
+    EXPECT_FALSE(contains(r.out, "~")) << r.out;
+    EXPECT_EQ(editor_saw(), OwnFrom + "To:      bob@example.com\nSubject: Hi there\n\n\n\n");
+}
+
 TEST_F(Vekmail, NothingTypedEndsWithoutSending) {
     const std::string to_prompt = crlf("\n" + BrightYellow + "Send to:" + BrightGreen + " ");
     const std::string subject_prompt = crlf("\n" + BrightYellow + "Subject:" + BrightGreen + " ");

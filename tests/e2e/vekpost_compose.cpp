@@ -103,6 +103,15 @@ TEST_F(Poster, EditLoopKeys) {
     EXPECT_TRUE(harness::list_files(inst.group_dir("comp.os")).empty());
 }
 
+// A cursor key at the Abort, Edit or Save question is one key, which edits again: its last
+// byte "A" must not abort the article.
+TEST_F(Poster, CursorKeyAtTheQuestionEditsAgain) {
+    PostRun run = post({}, "Keys\r\x1b[A\x1bOAs");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(edits(), 3);
+    EXPECT_EQ(harness::list_files(inst.group_dir("local.test")).size(), 1u);
+}
+
 TEST_F(Poster, NewArticleIsStoredOnSave) {
     PostRun run = post({}, "My subject\rs");
     EXPECT_EQ(run.result.status, 0);

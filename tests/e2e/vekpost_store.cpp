@@ -1,8 +1,11 @@
 // vekpost end to end: stored articles, numbering and expiry, junk, feeds, and the refusals.
 #include "vekpost_fixture.h"
 
+#include <csignal>
 #include <ctime>
 #include <regex>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 using namespace poster_e2e;
 
@@ -52,7 +55,7 @@ TEST_F(Poster, StoredArticleFormat) {
     EXPECT_FALSE(harness::file_exists(inst.group_dir("junk") + "/1"));
     std::vector<std::string> lines =
         harness::split_lines(harness::read_file(inst.group_dir("comp.a") + "/1"));
-    ASSERT_GE(lines.size(), 12u);
+    ASSERT_GE(lines.size(), 11u);
     EXPECT_EQ(lines[0], "Path: testsite");
     EXPECT_EQ(lines[1], "Newsgroups: comp.a, unknown.x");
     EXPECT_EQ(lines[2], "Subject: Re: Question");
@@ -63,17 +66,16 @@ TEST_F(Poster, StoredArticleFormat) {
     EXPECT_EQ(lines[4], "From: sysop@example.org (Sys Op)");
     bool date_matches = false;
     for (std::time_t t = before; t <= after; ++t) {
-        if (lines[5] == utc_plus_3(t, "Date: %a, %d %b %y %H:%M:%S VEK") &&
+        if (lines[5] == utc_plus_3(t, "Date: %a, %d %b %Y %H:%M:%S +0300 (VEK)") &&
             id[1] == utc_plus_3(t, "%y%j%H%M%S"))
             date_matches = true;
     }
     EXPECT_TRUE(date_matches) << lines[5] << " / " << lines[3];
     EXPECT_EQ(lines[6], "References: <40@site.org> <41@site.org> <42@site.org>");
     EXPECT_EQ(lines[7], "X-Extra: kept");
-    EXPECT_EQ(lines[8], "Path:nospace");
-    EXPECT_EQ(lines[9], "X-Last: kept too");
-    EXPECT_EQ(lines[10], "Organization: Example Door Tests");
-    EXPECT_EQ(lines[11], "");
+    EXPECT_EQ(lines[8], "X-Last: kept too");
+    EXPECT_EQ(lines[9], "Organization: Example Door Tests");
+    EXPECT_EQ(lines[10], "");
     EXPECT_EQ(body_of(harness::read_file(inst.group_dir("comp.a") + "/1")),
               body + "\n----------------------------\nsysop@example.org\n\n");
     EXPECT_TRUE(message_files().empty());
@@ -157,16 +159,21 @@ TEST_F(Poster, NoJunkGroupEndsWithErrorlevel4) {
     EXPECT_NE(log.find("VEKPOST Exiting with errorlevel 4"), std::string::npos);
 }
 
-TEST_F(Poster, NumberTakenMeanwhileIsSkipped) {
-    // With short directory names both groups live in news/longgroup/x: the first group's
-    // second copy finds its next number taken by the other group's copy.
+TEST_F(Poster, GroupNamedAgainGetsOneCopy) {
+    // With short directory names both groups live in news/longgroup/x. Naming them again and
+    // again, on several Newsgroups lines, stores one copy each and expires nothing.
     inst.set_control("ListFormat", "none");
-    groups("local.test\njunk\nlonggroupaa.x\nlonggroupbb.x\n");
-    edit_to(1, "Newsgroups: longgroupaa.x longgroupbb.x longgroupaa.x\nSubject: s\n\nb\n");
+    groups("local.test\njunk\nlonggroupaa.x /keep=3\nlonggroupbb.x /keep=3\n");
+    for (const char* name : {"1", "2", "3"})
+        harness::write_file(inst.news_base + "/longgroup/x/" + name, "other caller\n");
+    std::string header;
+    for (int i = 0; i < 15; ++i)
+        header += "Newsgroups: longgroupaa.x longgroupbb.x,longgroupaa.x longgroupaa.x\n";
+    edit_to(1, header + "Subject: s\n\nb\n");
     PostRun run = post({}, "s\rs");
     EXPECT_EQ(run.result.status, 0);
     EXPECT_EQ(harness::list_files(inst.news_base + "/longgroup/x"),
-              (std::vector<std::string>{"1", "2", "3"}));
+              (std::vector<std::string>{"1", "2", "3", "4", "5"}));
 }
 
 TEST_F(Poster, FeedsAndQueues) {
@@ -259,4 +266,140 @@ TEST_F(Poster, NothingStoredKeepsTheTextAndSignsOnce) {
     EXPECT_EQ(body_of(harness::read_file(group + "/1")),
               "my text\n\n----------------------------\nsysop@example.org\n\n");
     EXPECT_TRUE(message_files().empty());
+}
+
+namespace {
+
+// The news tree on a full disk: a small tmpfs mounted on it where the machine allows that
+// (root), else a file size limit (soft, so the editor can lift it for the caller's text)
+// that vekpost inherits.
+class FullDisk {
+  public:
+    explicit FullDisk(const std::string& news_base) : dir_(news_base) {
+        mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=64k") == 0;
+        if (!mounted_) {
+            ::getrlimit(RLIMIT_FSIZE, &saved_);
+            struct rlimit limited = saved_;
+            limited.rlim_cur = 64 * 1024;
+            ::signal(SIGXFSZ, SIG_IGN);
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+        }
+    }
+    // Called once vekpost has started: the test's own files are not limited.
+    void started() {
+        if (!mounted_)
+            ::setrlimit(RLIMIT_FSIZE, &saved_);
+    }
+    ~FullDisk() {
+        started();
+        if (mounted_)
+            ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+
+  private:
+    std::string dir_;
+    bool mounted_ = false;
+    struct rlimit saved_ {};
+};
+
+} // namespace
+
+TEST_F(Poster, FullDiskStoresNothingAndKeepsTheText) {
+    harness::write_file(inst.vekdir + "/Feeds", "hub comp local\n");
+    std::string text = "Newsgroups: comp.a\nSubject: big\n\n";
+    while (text.size() < 108 * 1024)
+        text += "A line of the caller's long article, which must never be lost.\n";
+    edit_to(1, text);
+    on_edit(1, "ulimit -S -f unlimited\ncat > \"$f\" <<'VEKPOST_TEXT'\n" + text + "VEKPOST_TEXT\n");
+
+    PostRun run;
+    {
+        FullDisk disk(inst.news_base);
+        harness::RemoteCaller caller(inst, "vekpost", {"-usysop"});
+        disk.started();
+        caller.send("s\rs");
+        EXPECT_TRUE(caller.read_until("could not be stored"));
+        // The caller's text is still there, whole, for another try.
+        std::vector<std::string> left = message_files();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(harness::read_file(inst.user_dir("sysop") + "/" + left[0]).substr(0, text.size()),
+                  text);
+        caller.send("a");
+        run.result = caller.finish();
+        run.screen = caller.received();
+        // Nothing cut off is left in the tree: no copy in the group, none in junk.
+        for (const char* group : {"comp.a", "junk"}) {
+            if (harness::file_exists(inst.group_dir(group))) {
+                EXPECT_TRUE(harness::list_files(inst.group_dir(group)).empty()) << group;
+            }
+        }
+    }
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_NE(run.screen.find("\x1b[1;40;31mThe article could not be stored\x1b[0;40;36m"),
+              std::string::npos);
+    EXPECT_FALSE(harness::file_exists(inst.spool_dir + "/comp12/hub"));
+    EXPECT_EQ(count(run.screen, SavePrompt), 2u);
+    EXPECT_NE(inst.read_log().find("Unable to write " + inst.group_dir("comp.a") + "/1"),
+              std::string::npos);
+}
+
+TEST_F(Poster, EmptyMessageIsNotPosted) {
+    on_edit(1, ": > \"$f\"\n");
+    on_edit(2, "printf 'Newsgroups: comp.a\\nSubject: s\\n\\nnow\\n' > \"$f\"\n");
+    PostRun run = post({}, "s\rs\rs");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_NE(run.screen.find("\r\n\x1b[1;40;31mThe message is empty: there is nothing to post"
+                              "\x1b[0;40;36m"),
+              std::string::npos);
+    // Told, back at the prompt (no editor run), then Enter edits and s stores the new text.
+    EXPECT_EQ(edits(), 2);
+    EXPECT_EQ(count(run.screen, SavePrompt), 3u);
+    EXPECT_EQ(harness::list_files(inst.group_dir("comp.a")), (std::vector<std::string>{"1"}));
+    EXPECT_FALSE(harness::file_exists(inst.group_dir("junk")));
+}
+
+TEST_F(Poster, ForgedHeaderLinesThroughTheEditor) {
+    // An 8191-character line, a NUL, a line that begins with CR, other letter cases, and a
+    // last header line without newline: none of them lets a line of its own through.
+    on_edit(1, "{ printf 'Newsgroups: comp.a\\nSubject: s\\nX-Long: '; head -c 8182 /dev/zero | "
+               "tr '\\0' L; printf '\\nFrom: victim@elsewhere\\nX-Nul: a\\000b\\n"
+               "Approved: moderator@elsewhere\\n\\rPath: fake!path\\nFROM:victim@elsewhere\\n"
+               "X-Last: no newline'; } > \"$f\"\n");
+    PostRun run = post({}, "s\rs");
+    EXPECT_EQ(run.result.status, 0);
+    const std::string stored = harness::read_file(inst.group_dir("comp.a") + "/1");
+    const std::string header = stored.substr(0, stored.find("\n\n") + 1);
+    EXPECT_EQ(header.find("victim"), std::string::npos);
+    EXPECT_EQ(header.find("moderator"), std::string::npos);
+    EXPECT_EQ(header.find("fake"), std::string::npos);
+    EXPECT_EQ(header.find('\r'), std::string::npos);
+    EXPECT_EQ(header.find('\0'), std::string::npos);
+    EXPECT_NE(header.find("\nX-Long: " + std::string(8182, 'L') + "\n"), std::string::npos);
+    EXPECT_NE(header.find("\nX-Nul: ab\n"), std::string::npos);
+    // The last header line, then exactly one empty line and the signature as the body.
+    EXPECT_EQ(stored.substr(stored.find("\nX-Last:")),
+              "\nX-Last: no newline\nOrganization: Example Door Tests\n\n"
+              "\n----------------------------\nsysop@example.org\n\n");
+}
+
+TEST_F(Poster, BlankInTheUserId) {
+    inst.add_user("John Doe", harness::Installation::default_user_vek(), "local.test 0\n");
+    inst.set_control("Editor", editor() + " --file=%F %N");
+    on_edit(
+        1, "f=\"${1#--file=}\"\nprintf 'Newsgroups: comp.a\\nSubject: s\\n\\nhello\\n' > \"$f\"\n");
+    harness::RemoteCaller caller(inst, "vekpost", {"-uJohn Doe"});
+    caller.send("s\rs");
+    harness::RunResult result = caller.finish();
+    EXPECT_EQ(result.status, 0);
+    // The editor got the message file's whole path and the whole ID.
+    ASSERT_EQ(edits(), 1);
+    std::vector<std::string> words = args(1);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].rfind("--file=" + inst.user_dir("John Doe") + "/m", 0), 0u) << words[0];
+    EXPECT_EQ(words[1], "John Doe");
+    const std::string stored = harness::read_file(inst.group_dir("comp.a") + "/1");
+    EXPECT_NE(stored.find("\nFrom: John_Doe@example.org"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(stored, std::regex("\nMessage-ID: <[A-Za-z0-9]{6}\\d{11}"
+                                                     "John_Doe@example.org>\n")));
+    EXPECT_NE(stored.find("\n\nhello\n"), std::string::npos);
 }

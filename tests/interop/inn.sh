@@ -195,15 +195,34 @@ run_id=$$.$(date +%s)
 date_now=$(LC_ALL=C date -u '+%a, %d %b %Y %H:%M:%S +0000')
 batch=$T/feed.batch
 : >"$batch"
-add_article() { # group subject message-id body
+add_article() { # group subject message-id body [references]
     local f=$T/article.tmp
-    printf 'Path: feeder.vek.test!not-for-mail\nFrom: Alice Example <alice@feeder.vek.test>\nNewsgroups: %s\nSubject: %s\nMessage-ID: %s\nDate: %s\n\n%s\n' \
-        "$1" "$2" "$3" "$date_now" "$4" >"$f"
+    local refs=""
+    [ -n "${5:-}" ] && refs="References: $5
+"
+    printf 'Path: feeder.vek.test!not-for-mail\nFrom: Alice Example <alice@feeder.vek.test>\nNewsgroups: %s\nSubject: %s\nMessage-ID: %s\nDate: %s\n%s\n%s\n' \
+        "$1" "$2" "$3" "$date_now" "$refs" "$4" >"$f"
     printf '#! rnews %d\n' "$(stat -c %s "$f")" >>"$batch"
     cat "$f" >>"$batch"
     rm -f "$f"
 }
-add_article vek.interop.misc "Interop article one" "<one.$run_id@feeder.vek.test>" "The first article, fed by rnews."
+# The first article ends a long thread: a References field of 36 IDs (about 1,500
+# characters), folded the way newsreaders fold it. The door's follow-up answers it.
+thread_refs=""
+thread_ids=()
+for i in $(seq 1 36); do
+    id="<thread-$i.$run_id@feeder.vek.test>"
+    thread_ids+=("$id")
+    if [ -z "$thread_refs" ]; then
+        thread_refs=$id
+    elif [ $((i % 3)) = 0 ]; then
+        thread_refs="$thread_refs
+	$id"
+    else
+        thread_refs="$thread_refs $id"
+    fi
+done
+add_article vek.interop.misc "Interop article one" "<one.$run_id@feeder.vek.test>" "The first article, fed by rnews." "$thread_refs"
 add_article vek.interop.misc "Interop article two" "<two.$run_id@feeder.vek.test>" "> a quoted line
 The second article."
 add_article vek.interop.misc "Interop article three" "<three.$run_id@feeder.vek.test>" "The third article."
@@ -256,13 +275,19 @@ Editor: $T/editor.sh %F
 EOF
 printf 'DEFAULT /keep=20\n' >"$post/defaults"
 printf 'inn /batch=outgoing vek.*\n' >"$post/Feeds"
-printf 'Rows: 24\nCols: 80\nPrompt: %%g %%n> \nNewsGroup: vek.interop.misc\n' >"$door/User.Def"
+printf 'Rows: 24\nCols: 80\nPrompt: %%g %%n> \nNewsGroup: vek.interop.misc\nCharset: UTF-8\n' >"$door/User.Def"
 printf 'vek.interop.misc 0\nvek.interop.talk 0\n' >"$door/Join.Def"
-# The caller's editor: names the group and writes a line under the template.
+# The caller's editor: names the group and writes a line under the template; a follow-up
+# gets a Subject and a line in UTF-8 (the caller's charset).
 cat >"$T/editor.sh" <<'EOF'
 #!/bin/sh
 sed -i 's/^Newsgroups: .*/Newsgroups: vek.interop.misc/' "$1"
-printf 'Hello INN, this is the news door speaking.\n' >>"$1"
+if grep -q '^Subject: Re: ' "$1"; then
+    sed -i 's/^Subject: Re: .*/& \xe2\x80\x93 Gr\xc3\xbc\xc3\x9fe/' "$1"
+    printf 'Gr\303\274\303\237e aus der Mailbox, \303\240 bient\303\264t.\n' >>"$1"
+else
+    printf 'Hello INN, this is the news door speaking.\n' >>"$1"
+fi
 EOF
 # vek finds vekpost on PATH: this one points it at the poster's control file.
 cat >"$T/wrap/vekpost" <<EOF
@@ -297,7 +322,9 @@ queue=$post/spool/outgoing/inn
 lines=$(wc -l <"$queue")
 [ "$lines" = 2 ] || fail "the queue file has $lines lines, not 2"
 mids=()
+paths=()
 while IFS= read -r path; do
+    paths+=("$path")
     case $path in "$post/news/vek/interop/misc/"[0-9]*) ;; *) fail "queue line is not a stored article's full path: $path" ;; esac
     [ -f "$path" ] || fail "queued article $path does not exist"
     mid=$(sed -n 's/^Message-ID: //p' "$path" | head -n 1)
@@ -323,6 +350,44 @@ for mid in "${mids[@]}"; do
     as_news "$newsbin/sm" "$token" | grep -q '^Path: .*vekbbs' || fail "$mid did not come from the door"
 done
 say "INN accepted both articles; grephistory and sm find them by Message-ID"
+
+# ---- the non-ASCII follow-up to the long thread, as stored and as INN keeps it -----------
+
+followup=""
+for path in "${paths[@]}"; do # innxmit has emptied the queue file
+    if grep -q '^References:' "$path"; then followup=$path; fi
+done
+[ -n "$followup" ] || fail "no queued article carries References"
+for line in 'MIME-Version: 1.0' 'Content-Type: text/plain; charset=UTF-8' \
+    'Content-Transfer-Encoding: 8bit'; do
+    grep -qxF "$line" "$followup" || fail "the follow-up lacks \"$line\""
+done
+grep -q '^Subject: Re: Interop article one =?UTF-8?Q?' "$followup" ||
+    fail "the follow-up's Subject is not encoded: $(grep '^Subject:' "$followup")"
+grep -q "$(printf 'Gr\xc3\xbc\xc3\x9fe aus der Mailbox')" "$followup" ||
+    fail "the follow-up's body is not stored as typed"
+# References: unfolded, whole IDs, at most 998 characters, the thread's first ID and the
+# last three (two of the thread and the answered article) kept.
+refs=$(sed -n '/^References:/,/^[^ \t]/p' "$followup" | sed '$d' | tr -d '\n')
+[ ${#refs} -le 998 ] || fail "the References field has ${#refs} characters"
+read -ra got <<<"${refs#References:}"
+[ "${got[0]}" = "${thread_ids[0]}" ] || fail "References does not begin with the thread's first ID"
+[ "${got[-1]}" = "<one.$run_id@feeder.vek.test>" ] && [ "${got[-2]}" = "${thread_ids[35]}" ] &&
+    [ "${got[-3]}" = "${thread_ids[34]}" ] || fail "References does not end with the last three IDs"
+for id in "${got[@]}"; do
+    case $id in "<"*"@feeder.vek.test>") ;; *) fail "References holds a cut ID: $id" ;; esac
+done
+awk 'length($0) > 998 { bad = 1 } END { exit bad }' "$followup" || fail "a line of the follow-up is too long"
+# INN keeps the article unchanged: every header line but Path, and the body byte for byte.
+mid=$(sed -n 's/^Message-ID: //p' "$followup")
+token=$(as_news "$newsbin/grephistory" "$mid" 2>/dev/null) || fail "INN's history lacks $mid"
+as_news "$newsbin/sm" "$token" | tr -d '\r' >"$T/inn_copy"
+sed -n '2,/^$/p' "$followup" | while IFS= read -r line; do
+    grep -qxF -- "$line" "$T/inn_copy" || { echo "$line"; exit 1; }
+done >"$T/missing" || fail "INN's copy lacks the header line $(cat "$T/missing")"
+cmp -s <(sed '1,/^$/d' "$followup") <(sed '1,/^$/d' "$T/inn_copy") ||
+    fail "INN's copy of the follow-up has another body"
+say "INN took the non-ASCII follow-up to the long thread unchanged (${#got[@]} References)"
 
 door_run check-posted group=vek.interop.misc new_subject="$new_subject" ||
     fail "vek does not show the posted article from INN's spool"

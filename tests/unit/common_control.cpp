@@ -92,6 +92,8 @@ TEST_F(ControlFile, EveryKeywordAtItsPositionWithItsConversion) {
         {"MaxMailKeys: 18AX", [](auto& s) { return std::to_string(s.MaxMailKeys); },
          std::to_string((1u << 1) | (1u << 8) | (1u << 31))},
         {"MaxNewsKeys: b", [](auto& s) { return std::to_string(s.MaxNewsKeys); }, "512"},
+        {"IdleLimit: 25", [](auto& s) { return std::to_string(s.IdleLimit); }, "25"},
+        {"IdleLimit: 0", [](auto& s) { return std::to_string(s.IdleLimit); }, "0"},
     };
     for (const auto& c : cases) {
         load(std::string(c.line) + "\n");
@@ -110,6 +112,7 @@ TEST_F(ControlFile, DefaultsAndSystemDir) {
     EXPECT_EQ(Sys.MaxMailKeys, 0u);
     EXPECT_EQ(Sys.ListFormat, 0);
     EXPECT_EQ(Sys.TrashJunkMessages, 0);
+    EXPECT_EQ(Sys.IdleLimit, 10);
     EXPECT_FALSE(Sys.TempDir || Sys.Inbound || Sys.SiteName || Sys.PathSite || Sys.LogFile);
     EXPECT_TRUE(Sys.Replace.empty());
 

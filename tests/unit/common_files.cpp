@@ -103,3 +103,33 @@ TEST_F(Files, ReplaceRenamesOverTheTarget) {
     EXPECT_EQ(os::replace_file(dir + "/new", dir + "/target"), ENOENT);
     EXPECT_EQ(read("target"), "new content");
 }
+
+TEST_F(Files, WholeRegularFileOrNothing) {
+    write("m", std::string("a\0b\r\n", 5));
+    fs::create_symlink(dir + "/m", dir + "/link");
+    ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    std::string bytes = "old";
+    EXPECT_EQ(os::read_regular_file(dir + "/m", bytes, 5), 0);
+    EXPECT_EQ(bytes, std::string("a\0b\r\n", 5));
+    EXPECT_EQ(os::read_regular_file(dir + "/m", bytes, 4), os::FileTooLarge);
+    EXPECT_EQ(bytes, "");
+    for (const char* name : {"link", "fifo", ""})
+        EXPECT_EQ(os::read_regular_file(dir + "/" + name, bytes, 100), os::NotRegularFile) << name;
+    EXPECT_EQ(os::read_regular_file(dir + "/missing", bytes, 100), ENOENT);
+}
+
+TEST_F(Files, WrittenBesideAndRenamedIntoPlace) {
+    write("m", "old\n");
+    ASSERT_EQ(::chmod((dir + "/m").c_str(), 0640), 0);
+    struct stat before;
+    ASSERT_EQ(::stat((dir + "/m").c_str(), &before), 0);
+    EXPECT_EQ(os::write_file_beside(dir + "/m", "new text\n"), 0);
+    EXPECT_EQ(read("m"), "new text\n");
+    struct stat after;
+    ASSERT_EQ(::stat((dir + "/m").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_NE(after.st_ino, before.st_ino); // a new file took the old one's place
+    // A file that is not there is not made; nothing is left beside it.
+    EXPECT_EQ(os::write_file_beside(dir + "/gone", "x"), ENOENT);
+    EXPECT_EQ(os::list_regular_files(dir), std::vector<std::string>{"m"});
+}

@@ -113,11 +113,45 @@ TEST_F(KeysTest, CsiAndDoorwayKeys) {
         int key;
     };
     const Case cases[] = {
-        {csi_key, "[C", KeyRight},    {csi_key, "[D", KeyLeft},    {csi_key, "[H", KeyHome},
-        {csi_key, "[K", KeyEnd},      {csi_key, "[A", 0},          {csi_key, "x", 0},
-        {csi_key, "[[", 0},           {doorway_key, "G", KeyHome}, {doorway_key, "K", KeyLeft},
-        {doorway_key, "M", KeyRight}, {doorway_key, "O", KeyEnd},  {doorway_key, "S", 127},
-        {doorway_key, "H", 0},        {doorway_key, "P", 0},       {doorway_key, "k", 0},
+        {csi_key, "[C", KeyRight},
+        {csi_key, "[D", KeyLeft},
+        {csi_key, "[H", KeyHome},
+        {csi_key, "[K", KeyEnd},
+        {csi_key, "[F", KeyEnd},
+        {csi_key, "[A", KeyUp},
+        {csi_key, "[B", KeyDown},
+        {csi_key, "OA", KeyUp},
+        {csi_key, "OB", KeyDown},
+        {csi_key, "OC", KeyRight},
+        {csi_key, "OD", KeyLeft},
+        {csi_key, "OH", KeyHome},
+        {csi_key, "OF", KeyEnd},
+        {csi_key, "[1~", KeyHome},
+        {csi_key, "[7~", KeyHome},
+        {csi_key, "[4~", KeyEnd},
+        {csi_key, "[8~", KeyEnd},
+        {csi_key, "[2~", KeyInsert},
+        {csi_key, "[3~", KeyDelete},
+        {csi_key, "[5~", KeyPgUp},
+        {csi_key, "[6~", KeyPgDn},
+        {csi_key, "[1;5C", KeyRight},
+        {csi_key, "[15~", 0},
+        {csi_key, "[9~", 0},
+        {csi_key, "O~", 0},
+        {csi_key, "OP", 0},
+        {csi_key, "x", 0},
+        {csi_key, "[[", 0},
+        {doorway_key, "G", KeyHome},
+        {doorway_key, "K", KeyLeft},
+        {doorway_key, "M", KeyRight},
+        {doorway_key, "O", KeyEnd},
+        {doorway_key, "S", KeyDelete},
+        {doorway_key, "H", KeyUp},
+        {doorway_key, "P", KeyDown},
+        {doorway_key, "I", KeyPgUp},
+        {doorway_key, "Q", KeyPgDn},
+        {doorway_key, "R", KeyInsert},
+        {doorway_key, "k", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -126,6 +160,20 @@ TEST_F(KeysTest, CsiAndDoorwayKeys) {
         EXPECT_EQ(get_key(0), '!'); // exactly the sequence was consumed
     }
     EXPECT_EQ(screen(), "");
+}
+
+// A single-key prompt gets a cursor or function key as one code: none of the bytes of its
+// sequence is echoed or left over as a key of its own.
+TEST_F(KeysTest, PromptKeysTakeWholeSequences) {
+    type("\x1b[Ax\x1b[6~\x1bOB\x1b[3~\x1bqy");
+    EXPECT_EQ(get_prompt_key(1), KeyUp);
+    EXPECT_EQ(get_prompt_key(1), 'x');
+    EXPECT_EQ(get_prompt_key(1), KeyPgDn);
+    EXPECT_EQ(get_prompt_key(1), KeyDown);
+    EXPECT_EQ(get_prompt_key(1), KeyDelete);
+    EXPECT_EQ(get_prompt_key(1), 0);
+    EXPECT_EQ(get_prompt_key(1), 'y');
+    EXPECT_EQ(screen(), "xy");
 }
 
 TEST_F(KeysTest, EditLine) {
@@ -151,7 +199,13 @@ TEST_F(KeysTest, EditLine) {
          "c \x1b[2D"},
         {"backspace at 0", "abc", 10, 0, "\x08", "abc", ""},
         {"DEL", "abc", 10, 0, "\x7f", "bc", "bc \x1b[3D"},
-        {"DEL at the end", "ab", 10, 0, end + "\x7f", "ab", "\r\x1b[2C"},
+        {"DEL at the end erases the character before", "ab", 10, 0, end + "\x7f", "a",
+         "\r\x1b[2C\x08 \x1b[1D"},
+        {"DEL on an empty text", "", 10, 0, "\x7f", "", ""},
+        {"Delete at the end does nothing", "ab", 10, 0, end + "\x1b[3~", "ab", "\r\x1b[2C"},
+        {"VT keys", "abc", 10, 0,
+         "\x1b[4~\x1bOD\x1b[3~\x1b[1~X\x1b[2~\x1b[5~\x1b[6~\x1b[A\x1bOB\x1b[FY", "XbY",
+         "\r\x1b[3C\r\x1b[2C \x1b[1D\r\x1b[0CX\r\x1b[2CY"},
         {"Doorway Delete and cursor keys", "abc", 10, 1, std::string("\0M\0S\0O\0G", 8), "ac",
          std::string("\r\x1b[2Cc \x1b[2D\r\x1b[3C\r\x1b[1C")},
         {"ESC x does nothing and eats the x", "abc", 10, 0, "\x1bxY", "Ybc", "Y"},
@@ -208,6 +262,11 @@ TEST_F(KeysTest, GetString) {
          10, "a", "a", ""},
         {"ESC x drops the x", "a\x1bxb\r", 10, "ab", "ab", ""},
         {"ESC [ A drops both", "a\x1b[Ab\r", 10, "ab", "ab", ""},
+        {"VT Delete and left erase, other VT keys are dropped whole",
+         "abcd\x1b[3~\x1bOD\x1b[1~\x1b[5~\x1bOA\x1b[2~e\r", 10, "abe",
+         "abcd\x08 \x08\x08 \x08"
+         "e",
+         ""},
         {"zero and another key", std::string("a\0Hb\r", 5), 10, "ab", "ab", ""},
         {"control keys ignored", "a\x01\x09\nb\r", 10, "ab", "ab", ""},
         {"ends at length without Enter", "abcde", 3, "abc", "abc", "de"},
@@ -240,7 +299,7 @@ TEST_F(KeysTest, ScreenOperations) {
     clear_screen();
     EXPECT_EQ(LineCount, 1);
     clear_eol();
-    EXPECT_EQ(screen(), "\x1b[2J\x1b[K");
+    EXPECT_EQ(screen(), "\x1b[2J\x1b[H\x1b[K");
 }
 
 } // namespace

@@ -1,4 +1,6 @@
+#include "common/control.h"
 #include "common/exit.h"
+#include "common/idle.h"
 #include "common/log.h"
 #include "common/port.h"
 #include "posix/os.h"
@@ -80,6 +82,8 @@ class PortTest : public ::testing::Test {
         set_log_level(99);
         set_exit_routine(throwing_exit);
         os::set_clock_offset(0);
+        Sys = SystemControl{};
+        idle_key_arrived(); // no idle time left over from an earlier test
     }
 
     void TearDown() override {
@@ -306,6 +310,86 @@ TEST_F(PortTest, SilentCallerGivesZeroAfterTheDeadline) {
     clock.join();
     EXPECT_EQ(key, 0);
     EXPECT_NE(log().find("Read timeout, carrier still present"), std::string::npos);
+}
+
+// Moves the clock to `offset` once the reading thread `reader` sleeps in its wait.
+std::thread move_clock_when_waiting(pid_t reader, std::time_t offset) {
+    return std::thread([reader, offset] {
+        wait_until_sleeping(reader);
+        os::set_clock_offset(offset);
+    });
+}
+
+const std::string IdleGoodbye = "\r\n\x1b[1;40;33mNo key pressed for 10 minutes, goodbye.\r\n";
+
+// The idle time runs on through the 120-second reads that come back empty, and ends the run
+// as a lost carrier does, after telling the caller in bright yellow.
+TEST_F(PortTest, IdleCallerIsSentAway) {
+    int caller = remote_line();
+    Sys.IdleLimit = 10;
+    std::thread first = move_clock_when_waiting(::gettid(), 121);
+    EXPECT_EQ(get_remote_char(), 0);
+    first.join();
+    std::thread second = move_clock_when_waiting(::gettid(), 600);
+    try {
+        get_remote_char();
+        FAIL() << "get_remote_char returned to an idle caller";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.errorlevel, 2);
+    }
+    second.join();
+    EXPECT_EQ(drain(caller, true), IdleGoodbye);
+    EXPECT_NE(log().find(" get_remote_char: No key for 10 minutes, caller idle\n"),
+              std::string::npos);
+}
+
+// A key starts the count again, and the time between reads (output, a child program) is
+// not idle time; a limit of 0 never sends a caller away.
+TEST_F(PortTest, IdleTimeCountsOnlyWhileWaitingForKeys) {
+    int caller = remote_line();
+    Sys.IdleLimit = 10;
+    ASSERT_EQ(::write(caller, "k", 1), 1);
+    EXPECT_EQ(get_remote_char(), 'k');
+    os::set_clock_offset(3600); // an hour in the editor
+    pid_t reader = ::gettid();
+    std::thread clock([&] {
+        wait_until_sleeping(reader);
+        os::set_clock_offset(3600 + 31); // one empty attempt, then a key
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (read_file(log_path_).find("Read timeout") == std::string::npos &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(::write(caller, "z", 1), 1);
+    });
+    EXPECT_EQ(get_remote_char(), 'z');
+    clock.join();
+
+    Sys.IdleLimit = 0;
+    std::thread late = move_clock_when_waiting(::gettid(), 3600 + 100000);
+    EXPECT_EQ(get_remote_char(), 0);
+    late.join();
+    EXPECT_EQ(log().find("caller idle"), std::string::npos);
+}
+
+TEST_F(PortTest, IdleConsoleIsSentAway) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    ::dup2(p[0], 0);
+    ::close(p[0]);
+    fds_.push_back(p[1]); // open: no key and no end of input
+    port_setup(80, 24, 1, 0);
+    Sys.IdleLimit = 10;
+    std::thread clock = move_clock_when_waiting(::gettid(), 600);
+    try {
+        get_local_char();
+        FAIL() << "get_local_char returned to an idle caller";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.errorlevel, 2);
+    }
+    clock.join();
+    EXPECT_EQ(screen(), IdleGoodbye);
+    EXPECT_NE(log().find(" get_local_char: No key for 10 minutes, caller idle\n"),
+              std::string::npos);
 }
 
 TEST_F(PortTest, PseudoTerminalLineHangsUp) {

@@ -31,7 +31,7 @@ class EditorTest : public ::testing::Test {
         User = UserRecord{};
         User.UserId = "jdoe";
         message = (root / "users" / "jdoe" / "mABCDEF").string();
-        write(message, "text\n");
+        write(message, Text);
     }
     void TearDown() override { fs::remove_all(root); }
 
@@ -48,11 +48,13 @@ class EditorTest : public ::testing::Test {
     std::string signature(const std::string& mailbox = "news",
                           const SignatureFiles& files = NewsSignatures) {
         append_signature(message, mailbox, files);
-        return read(message).substr(5);
+        return read(message).substr(Text.size());
     }
 
     fs::path root;
     std::string message;
+    // A composed text: a header, the empty line and a body.
+    const std::string Text = "Subject: s\n\ntext\n";
 };
 
 } // namespace
@@ -75,17 +77,28 @@ TEST(EditorCommand, BareFileName) {
 }
 
 TEST_F(EditorTest, EditorTemplateCodes) {
+    using Words = std::vector<std::string>;
     struct Case {
         const char* editor;
-        std::string expected;
+        Words expected;
     } cases[] = {
-        {"myed %F", "myed " + message},
-        {"myed -p%P %f", "myed -p3 mABCDEF"},
-        {"myed %N %U", "myed jdoe " + *Sys.UserBase},
-        {"myed %x%%y %", "myed y "},
+        {"myed %F", {"myed", message}},
+        {"myed  -p%P\t%f", {"myed", "-p3", "mABCDEF"}},
+        {"myed %N %U", {"myed", "jdoe", *Sys.UserBase}},
+        {"myed %x%%y %", {"myed", "y"}},
+        {"myed %x -", {"myed", "-"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(expand_editor_template(c.editor, message, 3), c.expected) << c.editor;
+
+    // A blank in a value never splits its word: the editor gets the whole path.
+    User.UserId = "John Doe";
+    Sys.UserBase = "/srv/bbs users";
+    const std::string path = "/srv/bbs users/John Doe/mABCDEF";
+    EXPECT_EQ(expand_editor_template("myed --file=%F %N", path, 0),
+              (Words{"myed", "--file=" + path, "John Doe"}));
+    EXPECT_EQ(expand_editor_template("myed %U/%f", path, 0),
+              (Words{"myed", "/srv/bbs users/mABCDEF"}));
 }
 
 TEST_F(EditorTest, SignatureLineCodes) {
@@ -101,14 +114,14 @@ TEST_F(EditorTest, SignatureFilesInOrder) {
     write(root / "vek" / "default.sig", "system\n");
     EXPECT_EQ(signature(), "system\n\n");
 
-    write(message, "text\n");
+    write(message, Text);
     write(user / "news.sig", "user default\n\n");
     EXPECT_EQ(signature(), "user default\n\n");
 
-    write(message, "text\n");
+    write(message, Text);
     write(user / "comp.os.sig", "-- \n%U@%D");
     EXPECT_EQ(signature("comp.os"), "-- \njdoe@example.org\n");
-    write(message, "text\n");
+    write(message, Text);
     EXPECT_EQ(signature("alt.other"), "user default\n\n");
 }
 
@@ -118,7 +131,7 @@ TEST_F(EditorTest, MailSignatureNames) {
     write(root / "vek" / "default.sig", "news system\n");
     write(root / "vek" / "mailsig.def", "mail system\n");
     EXPECT_EQ(signature("inbox", MailSignatures), "mail system\n\n");
-    write(message, "text\n");
+    write(message, Text);
     write(user / "mail.sig", "mail user\n\n");
     EXPECT_EQ(signature("inbox", MailSignatures), "mail user\n\n");
 }
@@ -130,6 +143,26 @@ TEST_F(EditorTest, EmptySignatureFileStillEndsWithNewline) {
 
 TEST_F(EditorTest, BuiltInSignature) {
     EXPECT_EQ(signature(), "\n----------------------------\njdoe@example.org\n\n");
+}
+
+TEST_F(EditorTest, SignatureNeverJoinsTheHeader) {
+    // A text without the empty line after its header, or without a newline at its end, gets
+    // them first: the signature is body text.
+    struct Case {
+        const char* text;
+        const char* lead;
+    } cases[] = {
+        {"Subject: s", "\n\n"},
+        {"Subject: s\n", "\n"},
+        {"Subject: s\n\ntext", "\n"},
+        {"Subject: s\r\n\r\ntext\r\n", ""},
+    };
+    write(root / "vek" / "default.sig", "-- \nsig\n");
+    for (const Case& c : cases) {
+        write(message, c.text);
+        append_signature(message, "news", NewsSignatures);
+        EXPECT_EQ(read(message), std::string(c.text) + c.lead + "-- \nsig\n\n") << c.text;
+    }
 }
 
 TEST_F(EditorTest, UnwritableMessageFileIsLeftAlone) {

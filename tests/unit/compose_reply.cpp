@@ -101,6 +101,27 @@ TEST(ReadArticleHeader, KeywordsValuesAndWhereTheHeaderEnds) {
     EXPECT_EQ(rest_of(f.get()), "body\n"); // the empty line was consumed
 }
 
+TEST(ReadArticleHeader, LongAndFoldedLinesReadWhole) {
+    // Values beyond 254 characters and folded fields are read whole; a line of 8191
+    // characters does not end the header early.
+    std::string ids;
+    for (int i = 0; i < 30; ++i)
+        ids +=
+            (i ? (i % 4 ? " " : "\n\t") : "") + std::string("<id-") + std::to_string(i) + "@a.b>";
+    const std::string subject(300, 's');
+    FilePtr f =
+        text_stream("X-Long: " + std::string(8191 - 9, 'x') + "\n" + "References: " + ids + "\n" +
+                    "Subject: " + subject + "\n" + "Message-ID:\n <m@a.b>\n\nbody\n");
+    ArticleHeader h = read_article_header(f.get(), false);
+    std::string unfolded = ids; // the line ends go, the tab that folded stays
+    for (size_t at; (at = unfolded.find('\n')) != std::string::npos;)
+        unfolded.erase(at, 1);
+    EXPECT_EQ(h.References, unfolded);
+    EXPECT_EQ(h.Subject, subject);
+    EXPECT_EQ(h.MessageId, "<m@a.b>");
+    EXPECT_EQ(rest_of(f.get()), "body\n");
+}
+
 TEST(ReadArticleHeader, SubjectOfAnAnsweredArticleGetsReOnce) {
     struct Case {
         const char* subject;

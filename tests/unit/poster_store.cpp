@@ -2,7 +2,9 @@
 #include "common/control.h"
 #include "common/groups.h"
 #include "common/log.h"
+#include "common/textfile.h"
 #include "common/user.h"
+#include "compose/headers.h"
 #include "posix/os.h"
 #include "poster/feeds.h"
 #include "poster/store.h"
@@ -65,7 +67,7 @@ class StoreTest : public ::testing::Test {
     }
     static FilePtr stream(const std::string& text) {
         FilePtr f(std::tmpfile());
-        std::fputs(text.c_str(), f.get());
+        std::fwrite(text.data(), 1, text.size(), f.get());
         return f;
     }
     // One group of the given name with the given Keep, as the table's only entry.
@@ -114,8 +116,8 @@ TEST_F(StoreTest, CompleteHeaderDateMessageIdReferences) {
     complete_header(a, answered);
     unsetenv("TZ");
     // The clock may tick between setting the offset and reading it.
-    const bool on_time = a.Date == "Thu, 05 Mar 26 13:20:30 VEK";
-    EXPECT_TRUE(on_time || a.Date == "Thu, 05 Mar 26 13:20:31 VEK") << a.Date;
+    const bool on_time = a.Date == "Thu, 05 Mar 2026 13:20:30 +0300 (VEK)";
+    EXPECT_TRUE(on_time || a.Date == "Thu, 05 Mar 2026 13:20:31 +0300 (VEK)") << a.Date;
     EXPECT_EQ(a.MessageId, on_time ? "<ABCDEF26064132030jdoe@example.org>"
                                    : "<ABCDEF26064132031jdoe@example.org>");
     EXPECT_TRUE(a.References.empty());
@@ -208,14 +210,181 @@ TEST_F(StoreTest, ArticleFormat) {
                            "From: jdoe@example.org (Jane Doe)\n"
                            "Date: D\n"
                            "References: <r@x>\n"
-                           "Path:nospace\n"
                            "X-Extra: one\n"
                            "ORGANIZATION: Mine\n"
                            "X-Last: two\n"
                            "\n"
-                           "Body line 1\r\n"
+                           "Body line 1\n"
                            "\n"
                            "tail without newline");
+}
+
+// The header lines of a stored copy, each with its field name.
+std::vector<std::string> header_lines(const std::string& article) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t at; (at = article.find('\n', start)) != std::string::npos; start = at + 1) {
+        if (at == start)
+            break;
+        lines.push_back(article.substr(start, at - start));
+    }
+    return lines;
+}
+
+TEST_F(StoreTest, ForgedHeaderLinesNeverReachTheStoredHeader) {
+    const std::string long_line = "X-Long: " + std::string(8191 - 9, 'L') + "\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> kept; // composed lines in the stored header, in order
+        std::string body;
+    } cases[] = {
+        {"line of 8191 characters",
+         long_line + "From: victim@elsewhere\nPath: fake!path\n\nb\n",
+         {long_line.substr(0, long_line.size() - 1)},
+         "b\n"},
+        {"NUL in a line",
+         std::string("X-A: a\0b\nApproved: moderator@x\n\nb\0c\n", 36),
+         {"X-A: ab"},
+         std::string("b\0c\n", 4)},
+        {"line that begins with CR",
+         "X-A: 1\n\rFrom: victim@elsewhere\n\rPath: fake\n\nb\n",
+         {"X-A: 1"},
+         "b\n"},
+        {"other case, no blank, blank before the colon",
+         "FROM:victim@elsewhere\napproved:mod\npAtH :fake!path\nmessage-id:<f@x>\nX-B: 2\n\nb\n",
+         {"X-B: 2"},
+         "b\n"},
+        {"continuation of a dropped line",
+         "Path: x\n fake!path\nX-C: 3\n\tfolded\n\nb\n",
+         {"X-C: 3", "\tfolded"},
+         "b\n"},
+        {"continuation before any field",
+         " From: victim@elsewhere\nX-D: 4\n\nb\n",
+         {"X-D: 4"},
+         "b\n"},
+        {"CR LF line ends",
+         "X-E: 5\r\nSubject: s\r\n\r\nline 1\r\nline 2\r\n",
+         {"X-E: 5"},
+         "line 1\nline 2\n"},
+        {"last header line without newline", "X-F: 6\nX-G: 7", {"X-F: 6", "X-G: 7"}, ""},
+        {"only a header, newline at the end", "X-H: 8\n", {"X-H: 8"}, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const int group = one_group("comp.a");
+        FilePtr composed = stream(c.text);
+        std::optional<std::string> path = write_messgae(composed.get(), group, article("comp.a"));
+        ASSERT_TRUE(path) << c.name;
+        EXPECT_EQ(*path, (root / "news" / "comp" / "a" / std::to_string(++n)).string());
+        const std::string stored = read(*path);
+        const std::vector<std::string> own = {"Path: mysite",
+                                              "Newsgroups: comp.a",
+                                              "Subject: S",
+                                              "Message-ID: <id>",
+                                              "From: jdoe@example.org (Jane Doe)",
+                                              "Date: D"};
+        std::vector<std::string> expected = own;
+        expected.insert(expected.end(), c.kept.begin(), c.kept.end());
+        EXPECT_EQ(header_lines(stored), expected) << c.name;
+        size_t end = stored.find("\n\n");
+        ASSERT_NE(end, std::string::npos) << c.name;
+        EXPECT_EQ(stored.substr(end + 2), c.body) << c.name;
+        Groups = GroupTable{};
+    }
+}
+
+TEST_F(StoreTest, MimeHeadersForEightBitText) {
+    const std::string mime = "MIME-Version: 1.0\nContent-Type: text/plain; charset=IBM437\n"
+                             "Content-Transfer-Encoding: 8bit\n";
+    struct Case {
+        const char* name;
+        std::string subject;
+        std::string text;
+        std::string expected_header_end; // from the Subject line's end to the empty line
+    } cases[] = {
+        {"8-bit body, own MIME lines replaced", "S",
+         "Mime-Version: 1.0\ncontent-type: text/html\nX-A: 1\n\nK\x84se \xe1 la carte\n",
+         "Message-ID: <id>\nFrom: jdoe@example.org (Jane Doe)\nDate: D\n" + mime + "X-A: 1\n"},
+        {"8-bit Subject only", "K\x84se", "X-A: 1\n\nplain\n",
+         "Message-ID: <id>\nFrom: jdoe@example.org (Jane Doe)\nDate: D\n" + mime + "X-A: 1\n"},
+        {"ASCII keeps the text's own lines", "S", "Content-Type: text/plain\n\nplain\n",
+         "Message-ID: <id>\nFrom: jdoe@example.org (Jane Doe)\nDate: D\n"
+         "Content-Type: text/plain\n"},
+    };
+    for (const Case& c : cases) {
+        const int group = one_group("comp.a");
+        FilePtr composed = stream(c.text);
+        ArticleHeader a = article("comp.a");
+        a.Subject = c.subject;
+        std::optional<std::string> path = write_messgae(composed.get(), group, a);
+        ASSERT_TRUE(path) << c.name;
+        const std::string stored = read(*path);
+        const size_t subject_end = stored.find('\n', stored.find("\nSubject: ") + 1) + 1;
+        const size_t header_end = stored.find("\n\n") + 1;
+        EXPECT_EQ(stored.substr(subject_end, header_end - subject_end), c.expected_header_end)
+            << c.name;
+        // The body's bytes are stored as typed.
+        EXPECT_EQ(stored.substr(header_end + 1), c.text.substr(c.text.find("\n\n") + 2)) << c.name;
+        Groups = GroupTable{};
+        fs::remove_all(root / "news");
+    }
+    // The encoded Subject and a name with 8-bit bytes in the From comment.
+    User.Charset = "UTF-8";
+    User.FullName = "J\xc3\xb6rg";
+    const int group = one_group("comp.a");
+    FilePtr composed = stream("X: y\n\nb\n");
+    ArticleHeader a = article("comp.a");
+    a.Subject = "Re: Gr\xc3\xbc\xc3\x9f"
+                "e";
+    std::optional<std::string> path = write_messgae(composed.get(), group, a);
+    ASSERT_TRUE(path);
+    const std::string stored = read(*path);
+    EXPECT_NE(stored.find("\nSubject: Re: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\n"), std::string::npos);
+    EXPECT_NE(stored.find("\nFrom: jdoe@example.org (=?UTF-8?Q?J=C3=B6rg?=)\n"), std::string::npos);
+    EXPECT_NE(stored.find("Content-Type: text/plain; charset=UTF-8\n"), std::string::npos);
+}
+
+TEST_F(StoreTest, FollowupOfALongThreadKeepsWholeReferences) {
+    // The answered article: a folded References field and an unfolded one of 400 characters.
+    std::string answered_text = "Subject: Thread\nMessage-ID: <last@answered.example>\nReferences:";
+    std::vector<std::string> ids;
+    for (int i = 0; i < 40; ++i) {
+        ids.push_back("<article-number-" + std::to_string(i) + "@thread.example.com>");
+        answered_text += (i % 3 == 0 ? "\n\t" : " ") + ids.back();
+    }
+    answered_text += "\nReferences:";
+    for (int i = 40; i < 50; ++i) {
+        ids.push_back("<article-number-" + std::to_string(i) + "@thread.example.com>");
+        answered_text += " " + ids.back();
+    }
+    answered_text += "\n\nbody\n";
+    ids.push_back("<last@answered.example>");
+    FilePtr answered_file = stream(answered_text);
+    std::rewind(answered_file.get());
+    const ArticleHeader answered = read_article_header(answered_file.get(), true);
+
+    ArticleHeader a = article("comp.a");
+    a.References.clear();
+    complete_header(a, answered);
+    const int group = one_group("comp.a");
+    FilePtr composed = stream("Newsgroups: comp.a\n\nb\n");
+    std::optional<std::string> path = write_messgae(composed.get(), group, a);
+    ASSERT_TRUE(path);
+
+    // Read back: whole IDs, the first and the last three kept, the field under 998 characters
+    // and every line under 78.
+    FilePtr stored = open_text_file(*path, "r");
+    ArticleHeader back = read_article_header(stored.get(), false);
+    std::vector<std::string> refs = header_words(back.References);
+    ASSERT_GE(refs.size(), 4u);
+    EXPECT_LT(refs.size(), ids.size());
+    EXPECT_EQ(refs.front(), ids.front());
+    EXPECT_EQ(std::vector<std::string>(refs.begin() + 1, refs.end()),
+              std::vector<std::string>(ids.end() - (refs.size() - 1), ids.end()));
+    EXPECT_LE(std::string("References: ").size() + back.References.size(), 998u);
+    for (const std::string& line : header_lines(read(*path)))
+        EXPECT_LE(line.size(), 78u) << line;
 }
 
 TEST_F(StoreTest, OrganizationAddedOnceAndPlainFrom) {

@@ -159,7 +159,7 @@ TEST_F(GroupTest, HeaderShowsOnlyUsefulLinesColoured) {
     std::string screen = terminal.screen();
     std::fclose(f);
 
-    const std::string shown = "\x1b[2J"
+    const std::string shown = "\x1b[2J\x1b[H"
                               "\x1b[1;40;33mFrom: joe@example.org\r\n\r"
                               "\x1b[0;40;36mNewsgroups: comp.test\r\n\r"
                               "\x1b[1;40;36mSubject: Hello\r\n\r"
