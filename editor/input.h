@@ -3,19 +3,22 @@
 // zero byte and a PC scan code); both give 256 plus the key's scan code.
 #pragma once
 
+#include "common/keys.h"
+
 #include <functional>
 
 namespace edkey {
-constexpr int Home = 256 + 0x47;
-constexpr int Up = 256 + 0x48;
-constexpr int PageUp = 256 + 0x49;
-constexpr int Left = 256 + 0x4B;
-constexpr int Right = 256 + 0x4D;
-constexpr int End = 256 + 0x4F;
-constexpr int Down = 256 + 0x50;
-constexpr int PageDown = 256 + 0x51;
-constexpr int Insert = 256 + 0x52;
-constexpr int Delete = 256 + 0x53;
+// The codes of the shared key table, so the editor and the other programs agree.
+constexpr int Home = KeyHome;
+constexpr int Up = KeyUp;
+constexpr int PageUp = KeyPgUp;
+constexpr int Left = KeyLeft;
+constexpr int Right = KeyRight;
+constexpr int End = KeyEnd;
+constexpr int Down = KeyDown;
+constexpr int PageDown = KeyPgDn;
+constexpr int Insert = KeyInsert;
+constexpr int Delete = KeyDelete;
 constexpr int Enter = 13;
 constexpr int Backspace = 8;
 constexpr int None = -1; // a sequence that means nothing here
