@@ -71,23 +71,26 @@ int main() {
     Sys.ListFormat = 1;
 
     plain_read_and_sort(path); // warm the page cache
-    double baseline = 1e30, measured = 1e30;
-    for (int round = 0; round < 7; ++round) {
-        baseline = std::min(baseline, bench::best_seconds(1, [&] {
-                                if (plain_read_and_sort(path).size() != GroupCount)
-                                    std::exit(3);
-                            }));
-        measured = std::min(measured, bench::best_seconds(1, [&] {
-                                Groups = GroupTable{};
-                                load_group_table();
-                                if (Groups.Entries.size() != GroupCount)
-                                    std::exit(3);
-                                for (const std::string& name : lookups) {
-                                    if (find_group(name) < 0)
-                                        std::exit(3);
-                                }
-                            }));
-    }
-    bench::report("group_table_100k", measured, baseline, 1.5, "s");
+    bench::Paired p = bench::paired_median(
+        9,
+        [&] {
+            return bench::seconds_of([&] {
+                if (plain_read_and_sort(path).size() != GroupCount)
+                    std::exit(3);
+            });
+        },
+        [&] {
+            return bench::seconds_of([&] {
+                Groups = GroupTable{};
+                load_group_table();
+                if (Groups.Entries.size() != GroupCount)
+                    std::exit(3);
+                for (const std::string& name : lookups) {
+                    if (find_group(name) < 0)
+                        std::exit(3);
+                }
+            });
+        });
+    bench::report("group_table_100k", p, 1.5, "s");
     return 0;
 }

@@ -1,6 +1,8 @@
 // The Subject listing and a Subject pattern search over a group of 10,000 articles whose
 // subjects are not cached yet, against a plain loop that opens each article and reads its
-// header up to the Subject line.
+// header up to the Subject line; and the memory that the subjects cached by a full listing
+// of a group of 100,000 articles keep.
+#include "bench_articles.h"
 #include "bench_util.h"
 
 #include "common/log.h"
@@ -9,67 +11,12 @@
 #include "reader/msglist.h"
 #include "reader/search.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <string>
-#include <unistd.h>
+#include <malloc.h>
 
 namespace {
 
 constexpr int Articles = 10000;
-
-void write_articles(const std::string& dir) {
-    std::string body;
-    for (int i = 0; i < 25; ++i)
-        body += "A line of body text, as long as the lines of most articles are.\n";
-    for (int n = 1; n <= Articles; ++n) {
-        std::string text = "Path: news.example.net!feeder!not-for-mail\n"
-                           "From: Some Body <some.body@example.org>\n"
-                           "Newsgroups: comp.bench\n"
-                           "Subject: Article number " +
-                           std::to_string(n) +
-                           " about benchmarks\n"
-                           "Message-ID: <" +
-                           std::to_string(n) +
-                           "@example.org>\n"
-                           "Date: Wed, 16 Dec 2026 08:00:00 GMT\n"
-                           "References: <1@example.org> <2@example.org>\n"
-                           "Organization: Benchmarks Inc.\n"
-                           "Lines: 25\n"
-                           "\n" +
-                           body;
-        std::FILE* f = std::fopen((dir + "/" + std::to_string(n)).c_str(), "wb");
-        if (!f) {
-            std::perror("fopen");
-            std::exit(2);
-        }
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-}
-
-// What any listing has to do: open each article and read its header up to the Subject line.
-size_t plain_subjects(const std::string& dir) {
-    size_t found = 0;
-    char line[256];
-    std::string subject;
-    for (int n = 1; n <= Articles; ++n) {
-        std::FILE* f = std::fopen((dir + "/" + std::to_string(n)).c_str(), "r");
-        if (!f)
-            continue;
-        while (std::fgets(line, sizeof line, f) && line[0] != '\n') {
-            if (std::strncmp(line, "Subject: ", 9) == 0) {
-                subject = line;
-                ++found;
-                break;
-            }
-        }
-        std::fclose(f);
-    }
-    return found;
-}
+constexpr int ManyArticles = 100000;
 
 // Sends the screen to /dev/null while f runs.
 template <typename F> void without_screen(F&& f) {
@@ -83,44 +30,89 @@ template <typename F> void without_screen(F&& f) {
     close(saved);
 }
 
+// Subjects as a group's threads have them: 5 to 29 characters, 22 on average, most of them
+// answers.
+std::string thread_subject(int n) {
+    static const char* const topics[] = {
+        "Help!",
+        "Modem setup",
+        "Serial driver problems",
+        "Which compiler for OS/2?",
+        "FAQ: reading news offline",
+        "Wanted: old BBS software",
+        "Long file names on FAT",
+        "Announcing version 2.1",
+    };
+    return std::string(n % 3 ? "Re: " : "") + topics[n % 8];
+}
+
+size_t heap_in_use() {
+    return mallinfo2().uordblks;
+}
+
 } // namespace
 
 int main() {
     set_log_level(4);
     bench::ScratchDir scratch("vekbenchlist");
-    const std::string dir = scratch.path();
-    write_articles(dir);
+    const std::string dir = scratch.path() + "/small";
+    std::filesystem::create_directories(dir);
+    bench::write_articles(dir, Articles);
     User.NewsGroup = "comp.bench";
     User.CurrentDir = dir;
     User.Rows = 24;
     ContinuousMode = 1; // no page pauses: every prompt answers with a space at once
 
-    if (plain_subjects(dir) != Articles)
-        return 3;
-    double baseline = 1e30, listing = 1e30, search = 1e30;
+    auto baseline = [&] {
+        return bench::seconds_of([&] {
+            if (bench::plain_subjects(dir, Articles) != Articles)
+                std::exit(3);
+        });
+    };
+    baseline(); // warm the page cache
+    bench::Paired listing, search;
     without_screen([&] {
-        for (int round = 0; round < 5; ++round) {
-            baseline = std::min(baseline, bench::best_seconds(1, [&] { plain_subjects(dir); }));
-
+        listing = bench::paired_median(7, baseline, [&] {
             MessageList* list = create_message_list();
             User.SearchPattern.reset();
-            listing = std::min(
-                listing, bench::best_seconds(1, [&] { list_messages(list, 0, "Subject: *"); }));
+            double took = bench::seconds_of([&] { list_messages(list, 0, "Subject: *"); });
             if (!list->subject[Articles - 1].has_value())
                 std::exit(3);
             free_message_list(list);
-
-            list = create_message_list();
+            return took;
+        });
+        search = bench::paired_median(7, baseline, [&] {
+            MessageList* list = create_message_list();
             User.SearchPattern = "Subject: *no such subject*";
-            search = std::min(search, bench::best_seconds(1, [&] {
-                                  if (search_forward(list, -1) != -1)
-                                      std::exit(3);
-                              }));
+            double took = bench::seconds_of([&] {
+                if (search_forward(list, -1) != -1)
+                    std::exit(3);
+            });
             free_message_list(list);
             ContinuousMode = 1; // the search that found nothing ended it
-        }
+            return took;
+        });
     });
-    bench::report("subject_listing_10k", listing, baseline, 1.3, "s");
-    bench::report("subject_search_10k", search, baseline, 1.3, "s");
+    bench::report("subject_listing_10k", listing, 1.3, "s");
+    bench::report("subject_search_10k", search, 1.3, "s");
+
+    // The subjects a full listing of 100,000 articles leaves cached.
+    const std::string many = scratch.path() + "/many";
+    std::filesystem::create_directories(many);
+    bench::write_articles(many, ManyArticles, thread_subject, 1);
+    User.CurrentDir = many;
+    User.SearchPattern.reset();
+    MessageList* list = create_message_list();
+    malloc_trim(0);
+    size_t before = heap_in_use();
+    without_screen([&] { list_messages(list, 0, "Subject: *"); });
+    size_t kept = heap_in_use() - before;
+    for (int p = 0; p < ManyArticles; ++p) {
+        if (list->subject[p].value_or("") != "Subject: " + thread_subject(p + 1) + "\n")
+            std::exit(3);
+    }
+    free_message_list(list);
+    bench::report("subject_cache_memory_100k", static_cast<double>(kept), 3.0 * 1024 * 1024, 1.0,
+                  "bytes;baseline=3MB_budget");
     return 0;
 }

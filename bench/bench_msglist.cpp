@@ -73,23 +73,26 @@ int main() {
     User.NewsGroup = "bench.group";
     User.CurrentDir = dir;
 
-    // Warm the directory cache once, then take the best of several alternating runs.
+    // Warm the directory cache once, then measure in pairs.
     plain_scan(dir);
     size_t expected = plain_scan(dir).size();
-    double baseline = 1e30, measured = 1e30;
-    for (int round = 0; round < 7; ++round) {
-        baseline = std::min(baseline, bench::best_seconds(1, [&] {
-                                if (plain_scan(dir).size() != expected)
-                                    std::exit(3);
-                            }));
-        measured = std::min(measured, bench::best_seconds(1, [&] {
-                                MessageList* list = create_message_list();
-                                if (!list || static_cast<size_t>(list->count) != expected)
-                                    std::exit(3);
-                                free_message_list(list);
-                            }));
-    }
-    bench::report("msglist_create_100k", measured, baseline, 1.2, "s");
+    bench::Paired p = bench::paired_median(
+        9,
+        [&] {
+            return bench::seconds_of([&] {
+                if (plain_scan(dir).size() != expected)
+                    std::exit(3);
+            });
+        },
+        [&] {
+            return bench::seconds_of([&] {
+                MessageList* list = create_message_list();
+                if (!list || static_cast<size_t>(list->count) != expected)
+                    std::exit(3);
+                free_message_list(list);
+            });
+        });
+    bench::report("msglist_create_100k", p, 1.2, "s");
 
     // The memory the finished list keeps.
     malloc_trim(0);
@@ -103,10 +106,14 @@ int main() {
     const int seeks = 1000;
     long past_end = static_cast<long>(list->number[list->count - 1]) + 1;
     int position = 0;
-    double total = bench::best_seconds(3, [&] {
-        for (int i = 0; i < seeks; ++i)
-            position += seek_message(list, past_end);
-    });
+    std::vector<double> totals;
+    for (int round = 0; round < 3; ++round) {
+        totals.push_back(bench::seconds_of([&] {
+            for (int i = 0; i < seeks; ++i)
+                position += seek_message(list, past_end);
+        }));
+    }
+    double total = bench::median(totals);
     if (position % list->count != 0)
         return 3;
     bench::report("msglist_seek_end_100k", total / seeks, 0.001, 0.1, "s;baseline=1ms_budget");

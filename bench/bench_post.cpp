@@ -1,8 +1,10 @@
-// Posting one article into a group of 100,000 articles with the real vekpost, against
-// listing that group's directory with ls. vekpost runs on the local console with its keys on
-// standard input (a subject, then "s" to save) and an editor that changes nothing; it loads
-// its files, scans the directory for the highest number, writes the article and queues it.
-// The figure is the CPU time (user and system) of each child process.
+// Posting one article into a group of 100,000 and of 1,000,000 articles with the real
+// vekpost, against listing that group's directory with ls. vekpost runs on the local console with
+// its keys on standard input (a subject, then "s" to save) and an editor that changes nothing; it
+// loads its files, scans the directory for the highest number, writes the article and queues it.
+// The figure is the CPU time (user and system) of each child process. A further figure
+// compares vekpost's largest resident size in the two groups: the scan keeps only the
+// lowest and highest number, so the size of the group must not show.
 #include "bench_util.h"
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr int Articles = 100000;
+constexpr int ManyArticles = 1000000;
 
 void write_text(const std::string& path, const std::string& text) {
     std::FILE* f = std::fopen(path.c_str(), "w");
@@ -54,7 +57,7 @@ int main() {
                                       "Domain: bench.test\nSiteName: bench\nSpoolDir: " +
                                       root + "/spool\nEditor: true\n");
     // Keep every article: expiry is not part of this figure.
-    write_text(root + "/groups", "bench.group /keep=1000000\njunk\n");
+    write_text(root + "/groups", "bench.group /keep=100000000\njunk\n");
     write_text(root + "/Feeds", "uplink bench.*\n");
     write_text(root + "/users/bench/User.Vek",
                "ShortName: bench\nFullName: Bench Mark\nNewsGroup: bench.group\n");
@@ -86,20 +89,51 @@ int main() {
     env.push_back(nullptr);
 
     const std::string devnull = "/dev/null";
-    bench::child_seconds({"ls", "-f", group_dir}, devnull, env.data()); // warm the directory cache
-    double baseline = 1e30, measured = 1e30;
-    const int rounds = 5;
-    for (int round = 0; round < rounds; ++round) {
-        baseline =
-            std::min(baseline, bench::child_seconds({"ls", "-f", group_dir}, devnull, env.data()));
-        measured = std::min(measured, bench::child_seconds({vekpost, "-ubench", "-p0"},
-                                                           root + "/keys", env.data()));
+    int stored = 0;
+    // Runs ls and vekpost in pairs on the group as it is; returns vekpost's median resident
+    // size in KiB.
+    auto measure = [&](const char* figure) {
+        bench::child_seconds({"ls", "-f", group_dir}, devnull, env.data()); // warm the cache
+        std::vector<double> sizes;
+        bench::Paired p = bench::paired_median(
+            7,
+            [&] {
+                return bench::child_seconds({"ls", "-f", group_dir}, devnull, env.data());
+            },
+            [&] {
+                long rss = 0;
+                double took = bench::child_seconds({vekpost, "-ubench", "-p0"}, root + "/keys",
+                                                   env.data(), {}, &rss);
+                sizes.push_back(static_cast<double>(rss));
+                ++stored;
+                return took;
+            });
+        bench::report(figure, p, 1.5, "s;baseline=ls_-f");
+        return bench::median(sizes);
+    };
+    double small_rss = measure("post_into_100k_group");
+
+    // The same group grown to a million articles. The new files are empty: only their names
+    // matter to the scan.
+    for (int n = Articles + stored + 1; n <= ManyArticles; ++n) {
+        int fd =
+            open((group_dir + "/" + std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) {
+            std::perror("article");
+            return 2;
+        }
+        close(fd);
     }
-    // Every run stored one article.
-    if (count_files(group_dir) != static_cast<size_t>(Articles + rounds)) {
+    int before = stored;
+    double large_rss = measure("post_into_1M_group");
+    // Every run stored one article, numbered after the highest one.
+    if (count_files(group_dir) != static_cast<size_t>(ManyArticles + stored - before) ||
+        access((group_dir + "/" + std::to_string(ManyArticles + stored - before)).c_str(), F_OK) !=
+            0) {
         std::fprintf(stderr, "vekpost did not store the articles\n");
         return 3;
     }
-    bench::report("post_into_100k_group", measured, baseline, 3.0, "s;baseline=ls_-f");
+    bench::report("post_memory_1M_vs_100k", large_rss, small_rss, 1.1,
+                  "KiB;baseline=max_RSS_in_100k_group");
     return 0;
 }

@@ -6,6 +6,7 @@
 // or a fixed budget. scripts/bench.sh collects these lines from every bench program.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -30,24 +31,57 @@ inline double cpu_seconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The smallest CPU time of several runs of f, in seconds.
-template <typename F> double best_seconds(int runs, F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        double start = cpu_seconds();
-        f();
-        double took = cpu_seconds() - start;
-        if (took < best)
-            best = took;
+// The CPU time of one run of f, in seconds.
+template <typename F> double seconds_of(F&& f) {
+    double start = cpu_seconds();
+    f();
+    return cpu_seconds() - start;
+}
+
+inline double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// A figure measured in pairs: in each round the baseline runs, then the program, so that a
+// change of the machine's load meets both alike. value and baseline are the medians of their
+// runs; ratio is the median of the rounds' own ratios, so that one noisy round can neither
+// pass nor fail the figure.
+struct Paired {
+    double value = 0, baseline = 0, ratio = 0;
+};
+
+// baseline and program each run once per round and return the seconds they took.
+template <typename B, typename P> Paired paired_median(int rounds, B&& baseline, P&& program) {
+    std::vector<double> base, prog, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double b = baseline();
+        double p = program();
+        base.push_back(b);
+        prog.push_back(p);
+        // A baseline too short for the clock to see counts as one microsecond.
+        ratios.push_back(p / std::max(b, 1e-6));
     }
-    return best;
+    return {median(prog), median(base), median(ratios)};
+}
+
+inline void report(const char* figure, double value, double baseline, double ratio, double limit,
+                   const char* unit) {
+    std::printf("FIGURE %s value=%.6g baseline=%.6g ratio=%.3f limit=%.3f unit=%s\n", figure, value,
+                baseline, ratio, limit, unit);
+    std::fflush(stdout);
 }
 
 inline void report(const char* figure, double value, double baseline, double limit,
                    const char* unit) {
-    std::printf("FIGURE %s value=%.6g baseline=%.6g ratio=%.3f limit=%.3f unit=%s\n", figure, value,
-                baseline, value / baseline, limit, unit);
-    std::fflush(stdout);
+    report(figure, value, baseline, value / baseline, limit, unit);
+}
+
+inline void report(const char* figure, const Paired& p, double limit, const char* unit) {
+    report(figure, p.value, p.baseline, p.ratio, limit, unit);
 }
 
 // A fresh scratch directory below TMPDIR (or /tmp), removed when it goes out of scope.
@@ -86,16 +120,39 @@ inline std::string program_dir() {
     return path.substr(0, path.rfind('/')) + "/bin";
 }
 
-// Runs argv (from PATH) with standard output and standard error to /dev/null, standard input
-// from input_file when one is given, and returns the child's CPU seconds (user and system).
-// A child that cannot be started or fails ends the benchmark.
+// Where a child's standard output goes: /dev/null, a file (created anew), or a pipe that
+// this process drains.
+struct Output {
+    enum Kind { Null, File, Pipe } kind = Null;
+    std::string path;
+};
+
+// Runs argv (from PATH) with standard output as given and standard error to /dev/null,
+// standard input from input_file when one is given, and returns the child's CPU seconds (user
+// and system), and its largest resident size in KiB through max_rss_kb. A child that cannot be
+// started or fails ends the benchmark.
 inline double child_seconds(const std::vector<std::string>& argv,
-                            const std::string& input_file = {}, char** env = environ) {
+                            const std::string& input_file = {}, char** env = environ,
+                            const Output& output = {}, long* max_rss_kb = nullptr) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!input_file.empty())
         posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    int pipe_ends[2] = {-1, -1};
+    if (output.kind == Output::Pipe) {
+        if (pipe(pipe_ends) != 0) {
+            std::perror("pipe");
+            std::exit(2);
+        }
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+        posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+    } else if (output.kind == Output::File) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
     for (const std::string& a : argv)
@@ -107,12 +164,21 @@ inline double child_seconds(const std::vector<std::string>& argv,
         std::exit(2);
     }
     posix_spawn_file_actions_destroy(&actions);
+    if (output.kind == Output::Pipe) {
+        close(pipe_ends[1]);
+        static char drain[1 << 16];
+        while (read(pipe_ends[0], drain, sizeof drain) > 0) {
+        }
+        close(pipe_ends[0]);
+    }
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed\n", args[0]);
         std::exit(3);
     }
+    if (max_rss_kb)
+        *max_rss_kb = usage.ru_maxrss;
     auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
     };

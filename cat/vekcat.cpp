@@ -1,12 +1,14 @@
 // vekcat: copies one file to standard output exactly as it is, byte for byte.
-// It stands alone: no configuration, no log, nothing shared with the door programs.
+// It stands alone: no configuration, no log, nothing shared with the door programs but the
+// operating-system layer, which copies the bytes.
+#include "posix/os.h"
+
 #include <cstdio>
-#include <vector>
+#include <unistd.h>
 
 namespace {
 
 constexpr int VersionMinor = 0;
-constexpr size_t CopyBufferSize = 8192;
 
 void show_usage() {
     std::fprintf(stderr, "VekCat [1.%02d]\n\n", VersionMinor);
@@ -18,8 +20,6 @@ void show_usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char> buffer(CopyBufferSize);
-
     if (argc != 2) {
         std::fputs("Incorrect command line arguments\n\n", stderr);
         show_usage();
@@ -31,14 +31,12 @@ int main(int argc, char** argv) {
     if (!in)
         return 0; // a file that cannot be opened gives no output at all
 
-    // The copy buffer is the only buffer: each block is one read and one write.
-    std::setvbuf(in, nullptr, _IONBF, 0);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
-        std::fwrite(buffer.data(), 1, n, stdout);
+    // The copy reads to the end of the file; the kernel moves the bytes where it can, so no
+    // buffer of this program holds them. A read or write error ends the copy early, as the
+    // end of the file would.
+    std::fflush(stdout);
+    os::copy_to_end(fileno(in), STDOUT_FILENO);
 
     std::fclose(in);
-    std::fflush(stdout);
     return 0;
 }

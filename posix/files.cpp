@@ -7,12 +7,54 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace os {
 
 namespace {
+
+// The largest piece one kernel copy is asked for; it copies less at the end of the file.
+constexpr size_t KernelPiece = size_t{1} << 30;
+// The buffer of the read and write copy: as large as the pieces that cat reads.
+constexpr size_t CopyBufferBytes = size_t{128} * 1024;
+
+// For an output that does not block (a caller's own descriptor may be set so): waits until
+// it takes bytes again. False when waiting fails.
+bool wait_writable(int fd) {
+    struct pollfd p = {fd, POLLOUT, 0};
+    while (::poll(&p, 1, -1) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// How one kernel copy call ended.
+enum class KernelCopy { Done, Unsupported };
+
+// Repeats a kernel copy call until the end of the input. The call gives the bytes copied, 0
+// at the end, or -1 with errno. Done at the end of the input; Unsupported when the call
+// cannot copy between these two descriptors (or fails): then the caller goes on from the
+// input's current position with reads and writes, since both calls move it and the output
+// along as they copy.
+template <typename Call> KernelCopy kernel_copy(int out, Call&& call) {
+    for (;;) {
+        ssize_t n = call();
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return KernelCopy::Done;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN && wait_writable(out))
+            continue;
+        return KernelCopy::Unsupported;
+    }
+}
 
 // Writes the whole buffer, retrying short writes and interruptions. 0 or errno.
 int write_all(int fd, const char* data, size_t length) {
@@ -20,6 +62,8 @@ int write_all(int fd, const char* data, size_t length) {
         ssize_t n = ::write(fd, data, length);
         if (n < 0) {
             if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN && wait_writable(fd))
                 continue;
             return errno;
         }
@@ -61,6 +105,39 @@ std::vector<std::string> list_regular_files(const std::string& dir, bool* ok) {
     if (ok)
         *ok = read;
     return names;
+}
+
+int copy_to_end(int in, int out) {
+    struct stat in_stat {};
+    struct stat out_stat {};
+    // A regular file that tells its size can be copied by the kernel; files that say they
+    // are empty (those of /proc among them) are read, since they may not be.
+    bool in_file = ::fstat(in, &in_stat) == 0 && S_ISREG(in_stat.st_mode) && in_stat.st_size > 0;
+    bool out_file = ::fstat(out, &out_stat) == 0 && S_ISREG(out_stat.st_mode);
+    if (in_file && out_file && kernel_copy(out, [&] {
+                                   return ::copy_file_range(in, nullptr, out, nullptr, KernelPiece,
+                                                            0);
+                               }) == KernelCopy::Done)
+        return 0;
+    // sendfile reaches any output that splice can (a pipe, a socket, /dev/null, a file not
+    // opened for appending).
+    if (in_file && kernel_copy(out, [&] { return ::sendfile(out, in, nullptr, KernelPiece); }) ==
+                       KernelCopy::Done)
+        return 0;
+
+    std::vector<char> buffer(CopyBufferBytes);
+    for (;;) {
+        ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        if (int err = write_all(out, buffer.data(), static_cast<size_t>(n)))
+            return err;
+    }
 }
 
 int copy_file_no_replace(const std::string& from, const std::string& to) {

@@ -26,6 +26,11 @@ std::vector<std::string> list_regular_files(const std::string& dir, bool* ok = n
 bool for_each_regular_file(const std::string& dir, const std::function<void(const char*)>& visit);
 // Copies a file; never replaces an existing target. 0 or the errno value.
 int copy_file_no_replace(const std::string& from, const std::string& to);
+// Copies everything from the current position of in to its end onto out, byte for byte:
+// through the kernel (copy_file_range into a regular file, sendfile or splice elsewhere)
+// where it can, with reads and writes of a large buffer where it cannot. 0 when the end of
+// the input was reached, else the errno value of the failed read or write.
+int copy_to_end(int in, int out);
 // Creates one directory level. 0 or the errno value.
 int make_directory(const std::string& path);
 bool is_directory(const std::string& path);

@@ -63,14 +63,12 @@ void report_deleted(const std::string& path) {
         std::printf("Deleted %s\n", path.c_str());
 }
 
-long leading_number(const std::string& name) {
+long leading_number(const char* name) {
     long number = 0;
-    for (char c : name) {
-        if (c < '0' || c > '9')
-            break;
+    for (; *name >= '0' && *name <= '9'; ++name) {
         if (number > (LONG_MAX - 9) / 10)
             break;
-        number = number * 10 + (c - '0');
+        number = number * 10 + (*name - '0');
     }
     return number;
 }
@@ -237,16 +235,18 @@ void find_message_range(const std::string& dir, GroupEntry& group) {
         program_exit(4);
         return;
     }
+    // One pass over the directory that keeps only the lowest and highest number: the names
+    // are not collected, so a group of a million articles costs no more memory than one of ten.
     long low = 2147483647L;
     long high = 0;
-    for (const std::string& name : os::list_regular_files(dir)) {
-        log_message(30, "Directory entry %s", name.c_str());
+    os::for_each_regular_file(dir, [&](const char* name) {
+        log_message(30, "Directory entry %s", name);
         long number = leading_number(name);
         if (number > high)
             high = number;
         if (number < low)
             low = number;
-    }
+    });
     if (low > high)
         low = high;
     group.Low = low;

@@ -9,6 +9,7 @@
 #include "reader/dialog.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 MessageList* mlist = nullptr;
@@ -17,7 +18,68 @@ namespace {
 
 constexpr size_t InitialSlots = 50;
 
+constexpr char SubjectPrefix[] = "Subject: ";
+constexpr size_t SubjectPrefixLength = sizeof SubjectPrefix - 1;
+constexpr uint32_t PrefixLeftOut = 0x80000000u;
+constexpr uint32_t LineEndLeftOut = 0x40000000u;
+constexpr uint32_t WhereBits = 0x3FFFFFFFu;
+
 } // namespace
+
+void SubjectCache::set(size_t position, const std::string& line) {
+    if (position >= at_.size())
+        return;
+    const bool left_out = line.compare(0, SubjectPrefixLength, SubjectPrefix) == 0;
+    const char* text = line.c_str() + (left_out ? SubjectPrefixLength : 0);
+    // The texts are kept as C strings: a line holding a zero byte ends there, as it does for
+    // the pattern matcher.
+    size_t length = std::strlen(text);
+    const bool ends_line = length > 0 && text[length - 1] == '\n';
+    if (ends_line)
+        --length;
+    const size_t need = length + 1;
+    size_t block;
+    size_t offset = 0;
+    if (need > BlockBytes) {
+        // A text larger than a block gets a block of its own.
+        if (blocks_.size() >= MaxBlocks)
+            return; // the cache is full: the article is read again when it is needed
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(need));
+        arena_bytes_ += need;
+        block = blocks_.size() - 1;
+    } else {
+        if (fill_used_ + need > BlockBytes) {
+            if (blocks_.size() >= MaxBlocks)
+                return;
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(BlockBytes));
+            arena_bytes_ += BlockBytes;
+            fill_block_ = blocks_.size() - 1;
+            fill_used_ = 0;
+        }
+        block = fill_block_;
+        offset = fill_used_;
+        fill_used_ += need;
+    }
+    char* dest = blocks_[block].get() + offset;
+    std::memcpy(dest, text, length);
+    dest[length] = '\0';
+    at_[position] = (left_out ? PrefixLeftOut : 0) | (ends_line ? LineEndLeftOut : 0) |
+                    (1 + static_cast<uint32_t>(block << 16 | offset));
+}
+
+const std::string& SubjectCache::line(size_t position) const {
+    line_.clear();
+    if (!has(position))
+        return line_;
+    const uint32_t value = at_[position];
+    const uint32_t where = (value & WhereBits) - 1;
+    if (value & PrefixLeftOut)
+        line_.assign(SubjectPrefix, SubjectPrefixLength);
+    line_ += blocks_[where >> 16].get() + (where & 0xFFFF);
+    if (value & LineEndLeftOut)
+        line_ += '\n';
+    return line_;
+}
 
 int compare_numbers(uint32_t a, uint32_t b) {
     // Not a - b: the difference of two unsigned numbers far apart does not fit an int.

@@ -8,46 +8,77 @@
 #include <utility>
 #include <vector>
 
-// A cached text that costs one pointer while it is empty, so that a list of 100,000 articles
-// stays small until their subjects are read. Used like std::optional<std::string>.
-class CachedText {
+// The Subject lines of a list's articles, held in one arena: the texts lie one after the
+// other in large blocks, and each position keeps only where its text begins (4 bytes), so
+// that a group of 100,000 articles costs little more than its subjects' own length once
+// they are all read. The leading "Subject: " and the final line end that every cached line
+// has are not stored but put back when the line is asked for. A line is never changed once cached;
+// setting it again leaves the old text unused in the arena until the list is freed.
+//
+// subject[position] is used like a std::optional<std::string>: has_value(), *, value_or(),
+// assigning a line or std::nullopt.
+class SubjectCache {
   public:
-    CachedText() = default;
-    CachedText(const CachedText& other)
-        : text_(other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr) {}
-    CachedText(CachedText&&) noexcept = default;
-    CachedText& operator=(const CachedText& other) {
-        if (this != &other)
-            text_ = other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr;
-        return *this;
-    }
-    CachedText& operator=(CachedText&&) noexcept = default;
-    CachedText& operator=(std::string text) {
-        text_ = std::make_unique<std::string>(std::move(text));
-        return *this;
-    }
-    CachedText& operator=(std::nullopt_t) {
-        text_.reset();
-        return *this;
+    class Slot;
+    SubjectCache() = default;
+    SubjectCache(SubjectCache&&) noexcept = default;
+    SubjectCache& operator=(SubjectCache&&) noexcept = default;
+    SubjectCache(const SubjectCache&) = delete;
+    SubjectCache& operator=(const SubjectCache&) = delete;
+
+    // n positions; new positions are empty.
+    void resize(size_t n) { at_.resize(n, 0); }
+    size_t size() const { return at_.size(); }
+    bool has(size_t position) const { return position < at_.size() && at_[position] != 0; }
+    // The cached line (empty when there is none), built in a buffer of the cache that is
+    // valid until the next call.
+    const std::string& line(size_t position) const;
+    void set(size_t position, const std::string& line);
+    void clear(size_t position) { at_[position] = 0; }
+    // Bytes the arena holds, for the benchmarks.
+    size_t arena_bytes() const { return arena_bytes_; }
+
+    Slot operator[](size_t position) { return Slot(this, position); }
+    const Slot operator[](size_t position) const {
+        return Slot(const_cast<SubjectCache*>(this), position);
     }
 
-    bool has_value() const noexcept { return text_ != nullptr; }
-    explicit operator bool() const noexcept { return has_value(); }
-    // Only when has_value().
-    const std::string& operator*() const { return *text_; }
-    std::string& operator*() { return *text_; }
-    const std::string* operator->() const { return text_.get(); }
-    std::string* operator->() { return text_.get(); }
-    const std::string& value() const {
-        if (!text_)
-            throw std::bad_optional_access();
-        return *text_;
-    }
-    std::string value_or(const std::string& fallback) const { return text_ ? *text_ : fallback; }
-    void reset() noexcept { text_.reset(); }
+    class Slot {
+      public:
+        bool has_value() const { return cache_->has(position_); }
+        explicit operator bool() const { return has_value(); }
+        std::string operator*() const { return cache_->line(position_); }
+        std::string value_or(const std::string& fallback) const {
+            return has_value() ? cache_->line(position_) : fallback;
+        }
+        Slot& operator=(const std::string& line) {
+            cache_->set(position_, line);
+            return *this;
+        }
+        Slot& operator=(std::nullopt_t) {
+            cache_->clear(position_);
+            return *this;
+        }
+        void reset() { cache_->clear(position_); }
+
+      private:
+        friend class SubjectCache;
+        Slot(SubjectCache* cache, size_t position) : cache_(cache), position_(position) {}
+        SubjectCache* cache_;
+        size_t position_;
+    };
 
   private:
-    std::unique_ptr<std::string> text_;
+    static constexpr size_t BlockBytes = 64 * 1024;
+    static constexpr size_t MaxBlocks = 16383;
+    // Per position 0 (nothing cached) or 1 + (block << 16 | offset), with the top bit set
+    // when the line's "Subject: " was left out and the next one when its final line end was.
+    std::vector<uint32_t> at_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t fill_block_ = 0; // the block that new texts go into
+    size_t fill_used_ = BlockBytes;
+    size_t arena_bytes_ = 0;
+    mutable std::string line_;
 };
 
 struct MessageList {
@@ -56,7 +87,7 @@ struct MessageList {
     std::vector<uint32_t> number;
     // count + 2 slots: for each position the article's "Subject: " header line (line end
     // included), once read.
-    std::vector<CachedText> subject;
+    SubjectCache subject;
 };
 
 // The reader's list of the current group.

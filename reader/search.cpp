@@ -86,7 +86,7 @@ bool message_matches(MessageList* list, int position, const char* pattern) {
     if (!in_list(list, position) || number_at(list, position) == 0)
         return false;
     if (has_subject(list, position) && starts_with(pattern, "Subject: ")) {
-        const std::string& subject = *list->subject[position];
+        const std::string& subject = list->subject.line(position);
         log_message(14, "Comparing mlist->subject=\"%s\" with pattern=\"%s\"", subject.c_str(),
                     pattern);
         return wildcard_match(subject.c_str(), pattern) != 0;
@@ -227,7 +227,7 @@ int list_messages(MessageList* list, int start, const char* header_pattern) {
         bool needs_reading = true;
         std::string line;
         if (has_subject(list, position)) {
-            line = *list->subject[position];
+            line = list->subject.line(position);
             if (!matching && starts_with(*User.SearchPattern, "Subject:")) {
                 if (wildcard_match(line.c_str(), User.SearchPattern->c_str())) {
                     log_message(25, "Subject passed pattern test without reading message");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -267,6 +268,23 @@ TEST_F(GroupsTest, LargeTableSortsAndFindsLikeTheBinarySearch) {
     }
     set_log_level(-1);
     EXPECT_EQ(find_group("comp.c"), -1);
+}
+
+// Names live in the table's arena: every one keeps its characters while more are added,
+// across blocks and past a name larger than a block.
+TEST_F(GroupsTest, NamesStayIntactAsTheArenaGrows) {
+    Groups = GroupTable{};
+    std::vector<std::pair<GroupName, std::string>> kept;
+    for (int i = 0; i < 20000; ++i) {
+        std::string name = "alt.arena." + std::string(i % 40, 'x') + std::to_string(i);
+        if (i == 777)
+            name = std::string(100000, 'h');
+        kept.emplace_back(GroupName(name), name);
+    }
+    for (const auto& [held, name] : kept) {
+        ASSERT_EQ(held, name);
+        ASSERT_EQ(std::strlen(held.c_str()), name.size());
+    }
 }
 
 // A table put together by hand after another was loaded is searched as it is.

@@ -88,8 +88,8 @@ TEST_F(MessageListTest, ListsNumberedFilesInOrder) {
         EXPECT_EQ(list->number[list->count], 0u);
         EXPECT_EQ(list->number[list->count + 1], 0u);
         ASSERT_EQ(list->subject.size(), c.expected.size() + 2);
-        for (const CachedText& s : list->subject)
-            EXPECT_FALSE(s.has_value());
+        for (size_t i = 0; i < list->subject.size(); ++i)
+            EXPECT_FALSE(list->subject[i].has_value());
         EXPECT_EQ(out, "");
     }
 }
@@ -176,16 +176,51 @@ TEST_F(MessageListTest, SeekFindsTheFirstNumberNotBelow) {
     }
 }
 
-TEST_F(MessageListTest, SubjectCacheHoldsItsText) {
-    touch("1");
-    ListPtr list = create();
-    list->subject[0] = std::string("Subject: hello\n");
-    ASSERT_TRUE(list->subject[0].has_value());
-    EXPECT_EQ(*list->subject[0], "Subject: hello\n");
-    CachedText copy = list->subject[0];
-    list->subject[0].reset();
-    EXPECT_FALSE(list->subject[0]);
-    EXPECT_EQ(copy.value_or(""), "Subject: hello\n");
+// The cache keeps its texts one after the other in large blocks: every line comes back
+// exactly as it was set, whatever the order of setting, the blocks it spans, a line without
+// the usual "Subject: " or line end, or one larger than a block.
+TEST(SubjectCache, EveryLineComesBackAsItWasSet) {
+    const size_t positions = 20000;
+    SubjectCache cache;
+    cache.resize(positions + 2);
+    auto line_for = [](size_t p) -> std::string {
+        switch (p % 5) {
+        case 0:
+            return "Subject: Re: article " + std::to_string(p) + "\n";
+        case 1:
+            return "Subject: " + std::string(p % 200, 'x') + "\n";
+        case 2:
+            return "Subject: \n";
+        case 3:
+            return "subject: lower case keeps its own " + std::to_string(p) + "\n";
+        default:
+            return "Subject: no line end " + std::to_string(p);
+        }
+    };
+    // Every 7th position first, then the rest: positions are filled out of order.
+    for (size_t p = 0; p < positions; p += 7)
+        cache[p] = line_for(p);
+    for (size_t p = 0; p < positions; ++p)
+        if (p % 7 != 0)
+            cache[p] = line_for(p);
+    const std::string huge = "Subject: " + std::string(100000, 'h') + "\n";
+    cache[positions] = huge;
+
+    size_t text_bytes = 0;
+    for (size_t p = 0; p < positions; ++p) {
+        ASSERT_TRUE(cache[p].has_value()) << p;
+        ASSERT_EQ(*cache[p], line_for(p)) << p;
+        text_bytes += line_for(p).size();
+    }
+    EXPECT_EQ(*cache[positions], huge);
+    EXPECT_FALSE(cache[positions + 1].has_value());
+    EXPECT_EQ(cache[positions + 1].value_or("none"), "none");
+    // The arena holds about the texts themselves: no object or allocation per line.
+    EXPECT_LT(cache.arena_bytes(), text_bytes + huge.size() + 64 * 1024);
+
+    cache[3].reset();
+    EXPECT_FALSE(cache[3]);
+    EXPECT_EQ(*cache[4], line_for(4)); // the others stay
 }
 
 } // namespace
