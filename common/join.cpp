@@ -10,6 +10,7 @@
 #include "common/user.h"
 #include "posix/os.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -70,6 +71,9 @@ JoinEntry parse_join_line(const std::string& line) {
     size_t end = line.find('\n', i);
     if (end == std::string::npos)
         end = n;
+    // CRs at the end would be taken for part of the line end once the line is written again.
+    while (end > i && line[end - 1] == '\r')
+        --end;
     if (end > i)
         entry.Rest = line.substr(i, end - i);
     return entry;
@@ -114,12 +118,11 @@ void read_join_file() {
 
     if (FilePtr f = open_text_file(join_file_path(), "r")) {
         std::string line;
-        bool continuing = false; // inside a line longer than one read
-        while (read_text_line(f.get(), line)) {
-            bool whole = !line.empty() && line.back() == '\n';
-            bool tail = continuing;
-            continuing = !whole;
-            if (tail || line.empty() || !is_ascii_letter(line[0]))
+        // Whole lines are read and only their first 254 characters (up to a NUL byte) are
+        // looked at, so a long line or a NUL never makes the next line part of this one.
+        while (read_full_line(f.get(), line)) {
+            line.resize(std::min({line.find('\0'), JoinLineLimit, line.size()}));
+            if (line.empty() || !is_ascii_letter(line[0]))
                 continue;
             JoinEntry entry = parse_join_line(line);
             log_message(12, "%s %ld %s", entry.Group.c_str(), entry.Current,
@@ -164,22 +167,18 @@ void update_user_join() {
     // The new file is written beside the old one and renamed into place, so the caller's
     // join file is never missing or half written.
     std::string path = join_file_path();
-    std::string temp = path + ".new";
-    FilePtr f = open_text_file(temp, "w");
-    if (!f)
-        return;
+    std::string written;
     for (const JoinEntry& entry : jl) {
         if (entry.Joined != 1)
             continue;
         std::string line = join_line(entry);
-        std::fputs(line.c_str(), f.get());
-        std::fputc('\n', f.get());
+        written += line;
+        written += '\n';
         log_message(11, "update_user_join: Writing joinfile: %s", line.c_str());
     }
-    bool written = std::fflush(f.get()) == 0 && !std::ferror(f.get());
-    written = std::fclose(f.release()) == 0 && written;
-    if (!written || os::replace_file(temp, path) != 0) {
-        std::remove(temp.c_str());
+    if (int err = os::write_file_beside(path, written, true); err != 0) {
+        log_message(0, "Unable to rewrite join file %s: %s", path.c_str(),
+                    os::error_text(err).c_str());
         return;
     }
     log_message(6, "User joinfile rewritten");

@@ -60,20 +60,19 @@ void add_uupc_user() {
         return;
     }
 
+    // Whole lines, however long: a piece of a long line is never taken for a line of its
+    // own, so a caller whose line is long is still found and gets no second line.
     bool present = false;
-    bool at_line_start = true; // the piece read next begins a line
     bool ends_with_newline = true;
     std::string line;
-    while (!present && read_text_line(f.get(), line)) {
-        if (at_line_start) {
-            // The login name is the line's first field; it must equal the ID exactly (letter
-            // case aside), so that "jdoe2" does not stand for "jdoe".
-            std::string login = line.substr(0, line.find(':'));
-            chop_newline(login);
-            present = compare_nocase(login.c_str(), User.UserId.c_str()) == 0;
-        }
-        ends_with_newline = !line.empty() && line.back() == '\n';
-        at_line_start = ends_with_newline;
+    while (!present && read_full_line(f.get(), line)) {
+        ends_with_newline = line.back() == '\n';
+        // The login name is the line's first field; it must equal the ID exactly (letter case
+        // aside), so that "jdoe2" does not stand for "jdoe".
+        std::string login = line.substr(0, line.find(':'));
+        chop_newline(login);
+        present = login.size() == User.UserId.size() &&
+                  compare_nocase(login.c_str(), User.UserId.c_str()) == 0;
     }
 
     if (present) {

@@ -24,6 +24,22 @@ bool read_text_line(std::FILE* f, std::string& line, size_t max_chars) {
     return true;
 }
 
+bool read_full_line(std::FILE* f, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::getc(f)) != EOF) {
+        line += static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    if (line.empty())
+        return false;
+    size_t n = line.size();
+    if (n >= 2 && line[n - 1] == '\n' && line[n - 2] == '\r')
+        line.erase(n - 2, 1);
+    return true;
+}
+
 void chop_newline(std::string& line) {
     if (!line.empty() && line.back() == '\n') {
         line.pop_back();

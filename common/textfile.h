@@ -21,6 +21,11 @@ FilePtr open_text_file(const std::string& path, const char* mode, size_t buffer_
 // over from DOS and OS/2 systems). Returns false at end of file.
 bool read_text_line(std::FILE* f, std::string& line, size_t max_chars = 254);
 
+// Reads a whole line, however long, up to and including its newline; every byte is kept (a
+// NUL too), except that a CR right before the newline is dropped as in read_text_line.
+// Returns false at end of file.
+bool read_full_line(std::FILE* f, std::string& line);
+
 // Removes the line end: the newline, and a CR right before it. A line without a newline
 // keeps all of its characters.
 void chop_newline(std::string& line);

@@ -83,10 +83,15 @@ bool read_settings(const std::string& path) {
     if (!f)
         return false;
     std::string line;
-    while (read_text_line(f.get(), line)) {
+    // Whole lines, whatever their length and bytes: a long value is never taken in pieces
+    // (the rest of it read as a line of its own), and a NUL does not cut the line.
+    while (read_full_line(f.get(), line)) {
         if (!line.empty() && (line[0] == '%' || line[0] == ';'))
             continue;
         chop_newline(line);
+        // A save ends every line with a bare newline, so CRs at the end cannot be kept.
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
         const char* text = line.c_str();
         if (wildcard_match(text, "ShortName: *")) {
             User.ShortName = value_at(line, 11);
@@ -139,20 +144,15 @@ bool read_whole_file(const std::string& path, std::string& bytes) {
     return ok;
 }
 
-// Written beside the target and renamed into place: the target is never left empty or half
-// written, however the program ends.
-bool write_whole_file(const std::string& path, const std::string& bytes) {
-    const std::string fresh = path + ".new";
-    std::FILE* f = std::fopen(fresh.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || os::replace_file(fresh, path) != 0) {
-        std::remove(fresh.c_str());
-        return false;
-    }
-    return true;
+// A value as one line of the file: a newline inside it would start a line of its own, and
+// CRs at its end would be taken for the line end when it is read back.
+std::string line_value(std::string value) {
+    for (char& c : value)
+        if (c == '\n')
+            c = ' ';
+    while (!value.empty() && value.back() == '\r')
+        value.pop_back();
+    return value;
 }
 
 } // namespace
@@ -178,7 +178,7 @@ bool user_id_usable(const std::string& id) {
     if (id.empty() || id == "." || id == "..")
         return false;
     for (unsigned char c : id)
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F)
+        if (c == '/' || c == '\\' || c == '"' || c == ':' || c < 0x20 || c == 0x7F)
             return false;
     return true;
 }
@@ -201,7 +201,7 @@ void load_user(const std::optional<std::string>& user_id) {
     }
     if (!user_id_usable(User.UserId)) {
         std::printf("The user ID \"%s\" cannot be used: it must not be empty, \".\" or \"..\", "
-                    "nor hold \"/\", \"\\\" or control characters.\n",
+                    "nor hold \"/\", \"\\\", a double quote, \":\" or control characters.\n",
                     printable_id(User.UserId).c_str());
         std::fflush(stdout);
         log_message(0, "Refused unusable user ID \"%s\"", printable_id(User.UserId).c_str());
@@ -231,28 +231,24 @@ void save_user() {
     const std::string dir = user_directory();
     const std::string backup = dir + "/User.Bak";
     const std::string settings = dir + "/User.Vek";
-    const std::string fresh = dir + "/User.Vek.new";
 
     // The old file stays in place until the new one is complete; the backup gets its exact
     // bytes.
     std::string old_bytes;
     if (!read_whole_file(settings, old_bytes))
         fatal("Unable to read original control file %s", settings);
-    if (!write_whole_file(backup, old_bytes))
+    if (os::write_file_beside(backup, old_bytes, true) != 0)
         log_message(0, "Unable to write backup control file %s", backup.c_str());
 
     FilePtr in = open_text_file(settings, "r");
     if (!in)
         fatal("Unable to read original control file %s", settings);
-    FilePtr out = open_text_file(fresh, "w");
-    if (!out)
-        fatal("Unable to open control file %s for rewriting", fresh);
 
     const std::string now = os::format_time(TimeFormat, os::now());
-    const std::string short_name = User.ShortName.value_or("");
-    const std::string full_name = User.FullName.value_or("");
-    const std::string prompt = User.Prompt.value_or("");
-    const std::string group = User.NewsGroup.value_or("");
+    const std::string short_name = line_value(User.ShortName.value_or(""));
+    const std::string full_name = line_value(User.FullName.value_or(""));
+    const std::string prompt = line_value(User.Prompt.value_or(""));
+    const std::string group = line_value(User.NewsGroup.value_or(""));
 
     // The keyword lines in the order of their appending; each is replaced where found.
     struct Keyword {
@@ -290,7 +286,7 @@ void save_user() {
 
     std::string written; // the new file, written in one go once complete
     std::string line;
-    while (read_text_line(in.get(), line)) {
+    while (read_full_line(in.get(), line)) {
         const char* text = line.c_str();
         if (!line.empty() && (line[0] == '%' || line[0] == ';')) {
             written += line;
@@ -335,17 +331,9 @@ void save_user() {
         written += '\n';
     written += appended;
 
-    bool ok = std::fwrite(written.data(), 1, written.size(), out.get()) == written.size();
-    ok = std::fflush(out.get()) == 0 && ok;
-    ok = std::fclose(out.release()) == 0 && ok;
-    if (!ok) {
-        std::remove(fresh.c_str());
-        fatal("Unable to open control file %s for rewriting", fresh);
-    }
-    if (os::replace_file(fresh, settings) != 0) {
-        std::remove(fresh.c_str());
+    // The old file stays in place until the new one is complete.
+    if (os::write_file_beside(settings, written, true) != 0)
         fatal("Unable to open control file %s for rewriting", settings);
-    }
     log_message(5, "User configuration updated for %s - %s (%s)", User.UserId.c_str(),
                 short_name.c_str(), full_name.c_str());
 }

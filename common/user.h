@@ -41,8 +41,8 @@ struct UserRecord {
 extern UserRecord User;
 extern bool UserLoaded;
 
-// True when the ID can name the caller's directory: not empty, no '/', '\' or control
-// character, not "." or "..".
+// True when the ID can name the caller's directory and stand in a passwd line and an
+// argument: not empty, no '/', '\', '"', ':' or control character, not "." or "..".
 bool user_id_usable(const std::string& id);
 
 void load_user(const std::optional<std::string>& user_id);

@@ -13,7 +13,9 @@
 #include "compose/headers.h"
 #include "compose/reply.h"
 
+#include <cctype>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -24,6 +26,27 @@ struct AnsweredMail {
     std::string To; // "address (name)" of the last From line
     std::vector<std::string> Cc;
 };
+
+// The value of a header line named `name` (letter case aside, blanks allowed before the
+// colon, none needed after it), leading blanks skipped; false when the line has another name.
+// Used where a header line decides who the mail comes from, so that "FROM:x" counts too.
+bool header_field(const std::string& line, std::string_view name, std::string& value) {
+    if (line.size() < name.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) !=
+            std::tolower(static_cast<unsigned char>(name[i])))
+            return false;
+    size_t at = name.size();
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    if (at >= line.size() || line[at] != ':')
+        return false;
+    at = line.find_first_not_of(" \t", at + 1);
+    value = at == std::string::npos ? std::string() : line.substr(at);
+    chop_newline(value);
+    return true;
+}
 
 bool is_empty_line(const std::string& line) {
     return line.empty() || line[0] == '\n' || line.rfind("\r\n", 0) == 0;
@@ -152,14 +175,15 @@ bool check_mail_header(const std::string& message_file) {
     bool subject = false;
     bool header_ended = false;
     std::string line;
-    while (read_text_line(in.get(), line)) {
-        if (!line.empty() && line[0] == '\n') {
+    std::string value;
+    // Whole lines: a piece of a long line must never be taken for the empty line that ends
+    // the header, nor for a header line of its own.
+    while (read_full_line(in.get(), line)) {
+        if (line[0] == '\n') {
             header_ended = true;
             break;
         }
-        if (line.starts_with("From: ")) {
-            std::string value = line.substr(6);
-            chop_newline(value);
+        if (header_field(line, "From", value)) {
             if (compare_nocase(parse_from_address(value).Address.c_str(), own.c_str()) == 0)
                 from = true;
             else

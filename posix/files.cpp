@@ -257,7 +257,7 @@ int read_regular_file(const std::string& path, std::string& bytes, size_t max_by
     return result;
 }
 
-int write_file_beside(const std::string& path, const std::string& bytes) {
+int write_file_beside(const std::string& path, const std::string& bytes, bool create_missing) {
     // A signal that would end the program waits until the file is in place (or the new one
     // removed), so no half-written file is ever left beside it.
     sigset_t ending, old;
@@ -272,9 +272,14 @@ int write_file_beside(const std::string& path, const std::string& bytes) {
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = -1;
-    if (::stat(path.c_str(), &st) != 0)
+    if (::stat(path.c_str(), &st) != 0) {
         err = errno;
-    else if ((fd = ::mkostemp(name.data(), O_CLOEXEC)) < 0)
+        if (err == ENOENT && create_missing) {
+            st.st_mode = 0644; // a new file: as the other files the programs make
+            err = 0;
+        }
+    }
+    if (err == 0 && (fd = ::mkostemp(name.data(), O_CLOEXEC)) < 0)
         err = errno;
     if (fd >= 0) {
         if (::fchmod(fd, st.st_mode & 07777) != 0)

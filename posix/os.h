@@ -50,9 +50,14 @@ constexpr int NotRegularFile = -1;
 constexpr int FileTooLarge = -2;
 int read_regular_file(const std::string& path, std::string& bytes, size_t max_bytes);
 // Replaces the file's content: the bytes are written to a new file beside it (with the
-// file's permission bits), flushed to disk and renamed into place, so that the file is never
-// missing or half written; ending signals wait until it is done. 0 or the errno value.
-int write_file_beside(const std::string& path, const std::string& bytes);
+// file's permission bits), every write, the flush to disk and the close are checked, and only
+// then is it renamed into place, so that the file is never missing or half written; on any
+// failure the new file is removed and the old one stays as it was. Ending signals wait until
+// it is done. A file that is not there is made (mode 0644) only with create_missing, else
+// ENOENT. 0 or the errno value. Every rewrite of a file the caller depends on goes through
+// here.
+int write_file_beside(const std::string& path, const std::string& bytes,
+                      bool create_missing = false);
 // The last error's text.
 std::string error_text(int err);
 

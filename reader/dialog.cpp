@@ -23,14 +23,6 @@
 
 namespace {
 
-// A word for the command line: a value holding white space is put in double quotes, so that
-// the line still splits into one word for it.
-std::string command_word(const std::string& value) {
-    if (value.find_first_of(" \t\n\r\v\f") == std::string::npos)
-        return value;
-    return "\"" + value + "\"";
-}
-
 std::string decimal(long value) {
     return std::to_string(value);
 }
@@ -102,8 +94,11 @@ void start_reply(ReplyKind kind) {
     // The child loads the caller's settings from User.Vek: save them first, so that it sees
     // the group the caller is in now and the settings changed during this run.
     save_user();
-    // The child's exit status is not looked at, and the list is not rebuilt afterwards.
-    run_program(reply_command_line(kind));
+    // The values go to the child as argument words of their own, never through a command
+    // line that would be split again. The child's exit status is not looked at, and the list
+    // is not rebuilt afterwards.
+    log_message(7, "Starting \"%s\"", reply_command_line(kind).c_str());
+    run_program(reply_arguments(kind));
 }
 
 void next_table_group(MessageList*& list, int& position) {
@@ -127,17 +122,23 @@ void choose_and_join(MessageList*& list, int& position) {
 
 } // namespace
 
-std::string reply_command_line(ReplyKind kind) {
-    std::string line = kind == ReplyKind::Mail ? "vekmail" : "vekpost";
+std::vector<std::string> reply_arguments(ReplyKind kind) {
+    std::vector<std::string> words{kind == ReplyKind::Mail ? "vekmail" : "vekpost"};
     if (kind != ReplyKind::Post)
-        line +=
-            " -f" + command_word(User.CurrentDir.value_or("") + "/" + decimal(User.CurrentMessage));
-    line += " -u" + command_word(User.UserId);
-    line += " -p" + decimal(PortHandle);
-    line += " -x" + decimal(Sys.LogLevel);
-    line += " -s" + command_word(User.NewsGroup.value_or(""));
+        words.push_back("-f" + User.CurrentDir.value_or("") + "/" + decimal(User.CurrentMessage));
+    words.push_back("-u" + User.UserId);
+    words.push_back("-p" + decimal(PortHandle));
+    words.push_back("-x" + decimal(Sys.LogLevel));
+    words.push_back("-s" + User.NewsGroup.value_or(""));
     if (Sys.ShowAllHeaders)
-        line += " -v";
+        words.push_back("-v");
+    return words;
+}
+
+std::string reply_command_line(ReplyKind kind) {
+    std::string line;
+    for (const std::string& word : reply_arguments(kind))
+        line += (line.empty() ? "" : " ") + word;
     return line;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct MessageList;
 
@@ -12,9 +13,10 @@ int dialog_command(int key, MessageList*& list, int& position);
 // The reply commands that start a child program.
 enum class ReplyKind { Mail, Post, Followup };
 
-// The command line of a reply command for the current article and group. Values holding
-// white space are put in double quotes so that the line splits into the same words; the line
-// is never cut.
+// The argument words of a reply command for the current article and group, program name
+// first. Each value is one word whatever it holds; nothing is ever cut.
+std::vector<std::string> reply_arguments(ReplyKind kind);
+// The same words joined by blanks: the command line as it is logged.
 std::string reply_command_line(ReplyKind kind);
 
 // Whether the caller may read the current group: a caller with a Maximus record is refused a

@@ -4,6 +4,7 @@
 // 80-byte buffer so that a help screen does not cost one port write per character.
 #include "reader/vekhelp.h"
 
+#include "common/exit.h"
 #include "common/keys.h"
 #include "common/log.h"
 #include "common/port.h"
@@ -32,6 +33,34 @@ constexpr int WorkBufferSize = 80;
 constexpr int MaxAnswerLength = 50;
 
 std::string OutputBuffer;
+
+// A help display that only rewinds or chains, without a key from the caller in between,
+// would never end (^OT forever, ^OV0, a file that chains to itself): it stops after this many
+// rewinds, backward jumps and chained files.
+constexpr int MaxJumpsWithoutKey = 64;
+int JumpsWithoutKey = 0;
+std::string ShownFile; // the file of the display, for the log
+
+// A key from the caller shows that the display is being followed.
+void key_read() {
+    JumpsWithoutKey = 0;
+}
+
+// Counts one rewind, backward jump or chained file. False when the display must stop. Each
+// jump also looks at the carrier, so a caller who hung up ends the run even when the file
+// writes nothing.
+bool jump_allowed() {
+    if (Port.Handle != 0 && !CarrierDetect()) {
+        log_message(2, "show_help: Carrier lost");
+        program_exit(2);
+        return false;
+    }
+    if (++JumpsWithoutKey <= MaxJumpsWithoutKey)
+        return true;
+    log_message(1, "Help file %s stopped: %d rewinds or chained files without a key",
+                ShownFile.c_str(), MaxJumpsWithoutKey);
+    return false;
+}
 
 void trace(int line) {
     log_message(9, "%s, %d", ModuleName, line);
@@ -90,6 +119,7 @@ void menu(std::FILE* file) {
     for (;;) {
         std::string answer;
         get_string(answer, MaxAnswerLength);
+        key_read();
         char response = answer.empty() ? '|' : static_cast<char>(upper(answer[0] & 0xff));
         if (letters.find(response) != std::string::npos) {
             LastResponse = response;
@@ -131,6 +161,8 @@ int embedded_command(std::FILE*& file) {
         take_next_file_name(file);
         return next_help_file(file);
     case 'T':
+        if (!jump_allowed())
+            return HelpEnded;
         std::rewind(file);
         return HelpContinue;
     case 'U': {
@@ -149,6 +181,9 @@ int embedded_command(std::FILE*& file) {
             if (digits.size() < WorkBufferSize - 1)
                 digits += static_cast<char>(c);
         long offset = digits.empty() ? 0 : std::strtol(digits.c_str(), nullptr, 10);
+        // A jump forward always makes progress; one back may loop.
+        if (offset < std::ftell(file) && !jump_allowed())
+            return HelpEnded;
         std::fseek(file, offset, SEEK_SET);
         return HelpContinue;
     }
@@ -357,6 +392,7 @@ int act_on_byte(int byte, std::FILE*& file) {
         put_printf("Press ENTER to continue");
         std::string discard;
         get_string(discard, MaxAnswerLength);
+        key_read();
         return HelpContinue;
     }
     case 0x02:
@@ -422,6 +458,7 @@ constexpr std::array<int, 8> PcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 } // namespace
 
 void reset_help() {
+    JumpsWithoutKey = 0;
     HelpLine = 0;
     NextHelpFile.clear();
     Paging = 1;
@@ -473,6 +510,8 @@ int next_help_file(std::FILE*& file) {
     trace(__LINE__);
     if (NextHelpFile.empty())
         return HelpEnded;
+    if (!jump_allowed())
+        return HelpEnded;
     std::FILE* next = std::fopen(NextHelpFile.c_str(), "rb");
     if (!next) {
         log_message(2, "Can't open %s", NextHelpFile.c_str());
@@ -491,6 +530,7 @@ int more_prompt(std::FILE*& file) {
     flush_output();
     put_printf("\r%s More [Ynq=]? %s ", colour::BlueOnWhite, colour::Cyan);
     int key = get_prompt_key(0);
+    key_read();
     put("\r", 1);
     help_code(HelpClearEol);
     int stop = HelpContinue;
@@ -514,6 +554,7 @@ int show_help(const std::string& name) {
         return HelpNoFile;
     }
     NextHelpFile.clear();
+    ShownFile = name;
     int stop = HelpContinue;
     while (stop == HelpContinue) {
         int byte = std::fgetc(file);

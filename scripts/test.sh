@@ -55,6 +55,11 @@ run_suite "$SANITIZE_DIR" -DVEK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 # ---- further checks ----
 # Later steps (manual page lint, interoperability test, ...) run here, after both suites.
 
+# Fuzz targets: each on its corpus and then on new inputs for 10 seconds (clang is
+# installed when missing).
+echo "== fuzz targets"
+bash scripts/fuzz.sh 10
+
 # Interop with a real news server (INN on loopback, both ways). It installs inn2 when it
 # can and prints a SKIP line when it cannot; it leaves no server running.
 echo "== interop with INN"

@@ -174,8 +174,16 @@ TEST_F(CallerLine, UnusableUserIdIsRefusedBeforeAnyFile) {
         harness::Environment env;
     };
     const Case cases[] = {
-        {{"-u.."}, {}},        {{"-u"}, {}},          {{"-u../users/sysop"}, {}},
-        {{"-ua\x1b[2Jb"}, {}}, {{}, {{"MUSER", ""}}}, {{}, {{"MUSER", "a\\b"}}},
+        {{"-u.."}, {}},
+        {{"-u"}, {}},
+        {{"-u../users/sysop"}, {}},
+        {{"-ua\x1b[2Jb"}, {}},
+        {{}, {{"MUSER", ""}}},
+        {{}, {{"MUSER", "a\\b"}}},
+        // A quote would end a quoted word of a command line, a colon a passwd field.
+        {{"-ux\" -u\"sysop"}, {}},
+        {{"-uq\"uote"}, {}},
+        {{}, {{"MUSER", "a:b"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args) + testing::PrintToString(c.env));

@@ -133,6 +133,51 @@ TEST_F(Help, MorePromptKeys) {
     EXPECT_EQ(quit(), 0);
 }
 
+TEST_F(Help, DisplayWithoutProgressStops) {
+    // Rewinds, backward jumps and chained files without a key from the caller stop after 64:
+    // the prompt comes back, and the stop is logged.
+    const std::string self = inst.help_dir + "/VEK.BBS";
+    std::string chained;
+    for (int shown = 0; shown <= 64; ++shown)
+        chained += "ab";
+    const Case cases[] = {
+        {"rewind for ever", "\x0fT", "", ""},
+        {"jump back to the start", "\x0fV0", "", ""},
+        {"jump back to itself", "x\x0fV1;", "", "x"},
+        {"a file that chains to itself, paging off",
+         "\x0b"
+         "ab\x0fS" +
+             self + " ",
+         "", chained},
+        {"a file that chains to itself at its end",
+         "ab\x0f"
+         "F" +
+             self + " ",
+         "", chained},
+    };
+    for (const auto& c : cases) {
+        harness::write_file(inst.log_path(), "");
+        EXPECT_EQ(show(c.file, c.keys), c.screen) << c.what;
+        // Logged at level 1.
+        const std::string log = inst.read_log();
+        size_t at = log.find(" Help file " + self +
+                             " stopped: 64 rewinds or chained files without a key\n");
+        ASSERT_NE(at, std::string::npos) << c.what << log;
+        EXPECT_EQ(log.substr(log.rfind('\n', at) + 1, 3), "01 ") << c.what;
+    }
+    // A key from the caller starts the count again: a menu that loops back asks each time.
+    EXPECT_EQ(show("?\x0fRYN \x0fUN\x0fQ\n\x0fT", "y\ry\rn\r"), "?y?y?n");
+    EXPECT_EQ(quit(), 0);
+}
+
+TEST_F(Help, HangUpDuringAHelpDisplayEndsTheRun) {
+    harness::write_file(inst.help_dir + "/VEK.BBS", "\x0fT");
+    caller->send("?");
+    caller->hang_up();
+    harness::RunResult r = caller->finish();
+    EXPECT_EQ(r.status, 2);
+}
+
 TEST_F(Help, MissingFile) {
     std::remove((inst.help_dir + "/VEK.BBS").c_str());
     std::string screen = press("?");

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -102,6 +106,35 @@ TEST_F(Files, ReplaceRenamesOverTheTarget) {
     EXPECT_FALSE(fs::exists(dir + "/new"));
     EXPECT_EQ(os::replace_file(dir + "/new", dir + "/target"), ENOENT);
     EXPECT_EQ(read("target"), "new content");
+}
+
+TEST_F(Files, RewriteReplacesWholeOrNotAtAll) {
+    const std::string target = dir + "/User.Vek";
+    auto names = [&] {
+        std::vector<std::string> list = os::list_regular_files(dir);
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    // A file that is not there yet is made when asked for.
+    EXPECT_EQ(os::write_file_beside(target, "old content\n", true), 0);
+    EXPECT_EQ(read("User.Vek"), "old content\n");
+    EXPECT_EQ(os::write_file_beside(target, std::string("new\0content\n", 12)), 0);
+    EXPECT_EQ(read("User.Vek"), std::string("new\0content\n", 12));
+    EXPECT_EQ(names(), std::vector<std::string>{"User.Vek"});
+
+    // A write that fails half way (a file size limit stands in for a full disk) leaves the
+    // old file exactly as it was and no new file beside it.
+    auto write_beyond_limit = [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {8, 8};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::exit(os::write_file_beside(target, std::string(4096, 'x')) == EFBIG ? 0 : 1);
+    };
+    EXPECT_EXIT(write_beyond_limit(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read("User.Vek"), std::string("new\0content\n", 12));
+    EXPECT_EQ(names(), std::vector<std::string>{"User.Vek"});
+
+    EXPECT_EQ(os::write_file_beside(dir + "/missing/User.Vek", "x", true), ENOENT);
 }
 
 TEST_F(Files, WholeRegularFileOrNothing) {

@@ -114,6 +114,30 @@ TEST_F(JoinTest, WritesBackWhatItRead) {
     EXPECT_EQ(read_join(), "comp.os.misc 130 \nalt.test 7 xyz\n");
 }
 
+TEST_F(JoinTest, RewriteKeepsEveryGroupWhateverTheLinesHold) {
+    // A NUL ends what is seen of its line but never swallows the next line; CRs at the end
+    // of a line's rest do not make the next rewrite differ.
+    struct Case {
+        std::string file, written;
+    };
+    const Case cases[] = {
+        {std::string("comp.a 1 x\0y\nalt.b 2\n", 21), "comp.a 1 x\nalt.b 2 \n"},
+        {"comp.a 1 x\r\r\nalt.b 2 y\r", "comp.a 1 x\nalt.b 2 y\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.file));
+        write_join(c.file);
+        User.NewsGroup.reset();
+        read_join_file();
+        update_user_join();
+        EXPECT_EQ(read_join(), c.written);
+        User.NewsGroup.reset();
+        read_join_file();
+        update_user_join();
+        EXPECT_EQ(read_join(), c.written);
+    }
+}
+
 TEST_F(JoinTest, NoFileAndNoGroupGiveJunk) {
     User.CurrentMessage = 44;
     User.JoinText = "old";

@@ -133,6 +133,19 @@ TEST_F(PasswdTest, AppendsMissingUserOnce) {
     }
 }
 
+TEST_F(PasswdTest, LongLinesAreReadWhole) {
+    // A login (or a whole line) longer than one read: the caller is found on its own line
+    // and a piece of a long line never counts as a line.
+    const std::string id(255, 'j');
+    User.UserId = id;
+    const std::string line = id + ":*:::J Doe:" + (root_ / "users" / id).string() + "\n";
+    const std::string other = std::string(300, 'x') + id + ":*:::Imposter:/x\n";
+    write_file(root_ / "passwd", other);
+    for (int post = 0; post < 3; ++post)
+        add_uupc_user();
+    EXPECT_EQ(read_file(root_ / "passwd"), other + line);
+}
+
 TEST_F(PasswdTest, NameAndHomeDirectory) {
     struct Case {
         std::string base, name, line;

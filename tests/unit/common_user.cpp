@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -208,6 +210,57 @@ TEST_F(UserTest, SavedValuesLoadBack) {
     EXPECT_EQ(User.Charset, "UTF-8");
     save_user();
     EXPECT_EQ(read_file(user_file("jdoe", "User.Bak")), first_save);
+}
+
+TEST_F(UserTest, SettingsRoundTripWhateverTheyHold) {
+    // Load, save, load gives the same values; from the second save on the file stays the
+    // same (the first may append missing keywords, "Hotkeys" then turning into "HotKeys").
+    // Lines are read whole: a NUL does not glue the next line on, a long value is not read
+    // in pieces.
+    const std::string nul("Colour: bl\0ue\n", 14);
+    const std::string long_name(300, 'n');
+    const std::string cases[] = {
+        nul + "NewsGroup: alt.test\n",
+        "FullName: " + long_name + "\nShortName: " + long_name + "\n",
+        // The part of a long line beyond one read is no line of its own.
+        "Prompt: " + std::string(246, 'p') + "NewsGroup: evil\n",
+        std::string("Prompt: a\0b\nNewsGroup: x\0y  \n", 29),
+        "Prompt: >\r\r\n; comment\r\nRows: 30",
+        "Charset: " + std::string(300, 'c') + "\r\n",
+    };
+    auto values = [] {
+        return std::vector<std::string>{User.ShortName.value_or(""),
+                                        User.FullName.value_or(""),
+                                        User.Prompt.value_or(""),
+                                        User.NewsGroup.value_or(""),
+                                        mask_times(User.FirstUsed.value_or("")),
+                                        std::to_string(User.Rows),
+                                        User.Charset};
+    };
+    for (const std::string& content : cases) {
+        SCOPED_TRACE(testing::PrintToString(content));
+        load(content);
+        const auto loaded = values();
+        std::string saved;
+        for (int run = 0; run < 3; ++run) {
+            save_user();
+            const std::string file = mask_times(read_file(user_file()));
+            if (run > 1) {
+                EXPECT_EQ(file, saved) << run;
+            }
+            saved = file;
+            load_user(std::string("jdoe"));
+            EXPECT_EQ(values(), loaded) << run;
+        }
+    }
+    load(cases[0]);
+    EXPECT_EQ(User.NewsGroup, "alt.test");
+    load(cases[1]);
+    EXPECT_EQ(User.FullName, long_name);
+    load(cases[2]);
+    EXPECT_EQ(User.NewsGroup, std::nullopt);
+    save_user();
+    EXPECT_EQ(read_file(user_file()).find("\nNewsGroup: evil"), std::string::npos);
 }
 
 TEST_F(UserTest, UserIdFromOptionMuserOrAnon) {

@@ -79,16 +79,20 @@ TEST_F(DialogTest, ReplyCommandLines) {
     }
 }
 
-TEST_F(DialogTest, ReplyCommandLineKeepsEveryWord) {
-    // A directory or user ID with a blank stays one word; a long line is never cut.
+TEST_F(DialogTest, ReplyArgumentsKeepEveryValueWhole) {
+    // Blanks, quotes and option-like text in a value stay inside its one word; a long path is
+    // never cut.
     User.CurrentDir = "/srv/my news/comp/test";
-    User.UserId = "Joe Doe";
-    EXPECT_EQ(reply_command_line(ReplyKind::Followup),
-              "vekpost -f\"/srv/my news/comp/test/42\" -u\"Joe Doe\" -p7 -x4 -scomp.test");
+    User.UserId = "Joe \" -uvictim";
+    User.NewsGroup = "comp.test -v";
+    EXPECT_EQ(reply_arguments(ReplyKind::Followup),
+              (std::vector<std::string>{"vekpost", "-f/srv/my news/comp/test/42",
+                                        "-uJoe \" -uvictim", "-p7", "-x4", "-scomp.test -v"}));
 
     const std::string deep = "/news/" + std::string(300, 'd');
     User.CurrentDir = deep;
     User.UserId = "jdoe";
+    User.NewsGroup = "comp.test";
     Sys.ShowAllHeaders = 1;
     EXPECT_EQ(reply_command_line(ReplyKind::Mail),
               "vekmail -f" + deep + "/42 -ujdoe -p7 -x4 -scomp.test -v");
