@@ -168,8 +168,9 @@ void load_newsgroups(const std::string& file_name) {
 void load_group_table() {
     create_table();
     if (Sys.NewsList) {
+        // A name that is an absolute path (a news server's active file) is used as it is.
         for (const std::string& name : list_file_names(*Sys.NewsList))
-            load_newsgroups(Sys.SystemDir + "/" + name);
+            load_newsgroups(name[0] == '/' ? name : Sys.SystemDir + "/" + name);
     }
     group_index::sort_and_index(Groups.Entries,
                                 [](const std::string& name) { return binary_search(name, false); });

@@ -748,6 +748,10 @@ std::string decode_header_text(std::string_view text, const std::string& to) {
     return result;
 }
 
+bool header_needs_decoding(std::string_view text) {
+    return text.find("=?") != std::string_view::npos || !is_ascii(text);
+}
+
 bool has_mime_headers(std::string_view article) {
     size_t header_end, body_start;
     split_article(article, header_end, body_start);
@@ -816,6 +820,21 @@ std::string decoded_body(std::string_view article, const std::string& to) {
     std::string out;
     decode_entity(entity, body, to, 0, out);
     return out;
+}
+
+size_t text_prefix_length(std::string_view text, size_t characters, const std::string& charset) {
+    if (text.size() <= characters)
+        return text.size();
+    if (charset != "UTF-8")
+        return characters;
+    size_t at = 0;
+    for (size_t count = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            continue; // within a character
+        if (count++ == characters)
+            break;
+    }
+    return at;
 }
 
 std::string decode_quoted_printable(std::string_view text) {

@@ -34,6 +34,10 @@ std::string undeclared_text(std::string_view text, const std::string& to);
 // an 8-bit byte come back unchanged.
 std::string decode_header_text(std::string_view text, const std::string& to);
 
+// True when a header line may read differently once decoded: it holds "=?" or an 8-bit
+// byte.
+bool header_needs_decoding(std::string_view text);
+
 // True when the article's header declares MIME (MIME-Version, Content-Type or
 // Content-Transfer-Encoding).
 bool has_mime_headers(std::string_view article);
@@ -55,6 +59,10 @@ std::string decode_article(std::string_view article, const std::string& to);
 // The body of an article (the text after the empty line that ends its header), decoded
 // as decode_article decodes it.
 std::string decoded_body(std::string_view article, const std::string& to);
+
+// The bytes of the first `characters` characters of a text as the terminal shows them (a
+// UTF-8 character counts once, whatever its bytes); the whole length when it is shorter.
+size_t text_prefix_length(std::string_view text, size_t characters, const std::string& charset);
 
 // Quoted-printable and base64 undone (pure; exposed for the tests).
 std::string decode_quoted_printable(std::string_view text);

@@ -5,11 +5,13 @@
 #include "common/control.h"
 #include "common/keys.h"
 #include "common/log.h"
+#include "common/mime.h"
 #include "common/port.h"
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
 #include "compose/headers.h"
+#include "posix/os.h"
 
 #include <algorithm>
 #include <cctype>
@@ -259,6 +261,19 @@ void LineQuoter::flush() {
     PendingLine.clear();
 }
 
+std::FILE* open_decoded_message(std::FILE* in, long offset, std::string& holder) {
+    std::fseek(in, offset, SEEK_SET);
+    std::string message;
+    std::string line;
+    while (read_text_line(in, line, 4096) && !is_message_separator(line))
+        message += line;
+    std::fseek(in, offset, SEEK_SET);
+    if (!article_needs_decoding(message, User.Charset))
+        return nullptr;
+    holder = decode_article(message, User.Charset);
+    return os::open_memory_stream(holder);
+}
+
 void quote_text(std::FILE* in, std::FILE* out) {
     LineQuoter quoter(out);
     std::string line;
@@ -284,6 +299,12 @@ std::optional<ArticleHeader> compose_followup(const std::string& reply_file,
     if (!out) {
         log_message(1, "Couldn't open temporary file %s", message_file.c_str());
         return std::nullopt;
+    }
+    // The answered text is quoted as the caller reads it: decoded, in the caller's set.
+    std::string decoded;
+    if (std::FILE* memory = open_decoded_message(in.get(), offset, decoded)) {
+        in.reset(memory);
+        offset = 0;
     }
     std::fseek(in.get(), offset, SEEK_SET);
     log_message(9, "%s, %d", "vekpost", __LINE__);

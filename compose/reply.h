@@ -75,6 +75,13 @@ class LineQuoter {
     std::string PendingLine;
 };
 
+// The message at offset (up to the end of the stream or the next message separator) as the
+// caller reads it, when it needs decoding for the caller's terminal (MIME, encoded words,
+// 8-bit text for a terminal of another set): the decoded message is put into holder and a
+// stream over it is returned, at its start. Null when the message is quoted as it stands;
+// the stream is then left at offset.
+std::FILE* open_decoded_message(std::FILE* in, long offset, std::string& holder);
+
 // Quotes the input from its position to its end or to the next message separator.
 void quote_text(std::FILE* in, std::FILE* out);
 

@@ -94,6 +94,12 @@ bool quote_mail(const std::string& reply_file, const std::string& message_file, 
         log_message(1, "Couldn't open original message file %s", reply_file.c_str());
         return false;
     }
+    // The answered text is quoted as the caller reads it: decoded, in the caller's set.
+    std::string decoded;
+    if (std::FILE* memory = open_decoded_message(in.get(), offset, decoded)) {
+        in.reset(memory);
+        offset = 0;
+    }
     // The first line at the offset (a mail file's envelope line, an article's Path line) is
     // never a header line of interest.
     std::fseek(in.get(), offset, SEEK_SET);

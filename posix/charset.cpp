@@ -14,9 +14,10 @@ namespace {
 
 const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);
 
-// Converters are opened once per pair of sets and kept for the rest of the process.
+// Converters are opened once per pair of sets and kept for the rest of the process (the
+// table is never destroyed, so a conversion made while the process ends still finds it).
 iconv_t converter(const std::string& from, const std::string& to) {
-    static std::map<std::pair<std::string, std::string>, iconv_t> open;
+    static auto& open = *new std::map<std::pair<std::string, std::string>, iconv_t>;
     auto key = std::make_pair(from, to);
     auto found = open.find(key);
     if (found != open.end())

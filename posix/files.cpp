@@ -75,6 +75,13 @@ int write_all(int fd, const char* data, size_t length) {
 
 } // namespace
 
+std::FILE* open_memory_stream(const std::string& bytes) {
+    // fmemopen may refuse a buffer of size 0.
+    if (bytes.empty())
+        return nullptr;
+    return ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r");
+}
+
 bool for_each_regular_file(const std::string& dir, const std::function<void(const char*)>& visit) {
     DIR* d = ::opendir(dir.c_str());
     if (!d)

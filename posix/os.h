@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -44,6 +45,9 @@ int create_exclusive(const std::string& path);
 int append_whole(int fd, const char* data, size_t length);
 // Replaces target by the file at temp (rename). 0 or errno.
 int replace_file(const std::string& temp, const std::string& target);
+// A stream that reads the bytes of a text held in memory (the text must outlive it); null
+// when none can be made.
+std::FILE* open_memory_stream(const std::string& bytes);
 // Reads a whole regular file (a link, folder, device or pipe is refused without being opened
 // for reading). 0, NotRegularFile, FileTooLarge (more than max_bytes), or the errno value.
 constexpr int NotRegularFile = -1;

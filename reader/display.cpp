@@ -5,10 +5,12 @@
 #include "common/control.h"
 #include "common/keys.h"
 #include "common/log.h"
+#include "common/mime.h"
 #include "common/port.h"
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
+#include "posix/os.h"
 #include "reader/loop.h"
 #include "reader/msglist.h"
 #include "reader/prompt.h"
@@ -39,7 +41,7 @@ struct HiddenHeader {
 };
 
 // Header lines that mean nothing to a reader; shown only while all headers are on.
-constexpr std::array<HiddenHeader, 8> HiddenHeaders = {{
+constexpr std::array<HiddenHeader, 10> HiddenHeaders = {{
     {"Path: *", true},
     {"Message-ID: *", false},
     {"References: *", true},
@@ -48,6 +50,8 @@ constexpr std::array<HiddenHeader, 8> HiddenHeaders = {{
     {"X-*", true},
     {"Xref: *", true},
     {"NNTP-*", false},
+    {"MIME-Version: *", false},
+    {"Content-*", false},
 }};
 
 bool is_hidden_header(const std::string& line) {
@@ -69,9 +73,26 @@ bool has_subject(const MessageList* list, int position) {
 
 long file_size(std::FILE* file) {
     struct stat st {};
-    if (fstat(fileno(file), &st) != 0)
+    if (fileno(file) >= 0 && fstat(fileno(file), &st) == 0)
+        return static_cast<long>(st.st_size);
+    // A decoded article held in memory: its end tells its size.
+    long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
         return 0;
-    return static_cast<long>(st.st_size);
+    long size = std::ftell(file);
+    std::fseek(file, here, SEEK_SET);
+    return size < 0 ? 0 : size;
+}
+
+bool read_whole_stream(std::FILE* file, std::string& bytes) {
+    char buffer[4096];
+    size_t n;
+    bytes.clear();
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    bool ok = !std::ferror(file);
+    std::rewind(file);
+    return ok;
 }
 
 bool is_enter_or_space(int key) {
@@ -224,6 +245,16 @@ int display_message(MessageList* list, int position) {
         log_message(0, "Unable to open message %ld, skipping to next message...",
                     User.CurrentMessage);
         return 'n';
+    }
+    // An article of today's Usenet (MIME, encoded words, or 8-bit text for a terminal that
+    // does not show bytes as they are) is decoded for the caller's terminal and shown from
+    // memory; any other article is shown from its file, byte for byte.
+    std::string article;
+    std::string decoded;
+    if (read_whole_stream(file.get(), article) && article_needs_decoding(article, User.Charset)) {
+        decoded = decode_article(article, User.Charset);
+        if (std::FILE* memory = os::open_memory_stream(decoded))
+            file.reset(memory);
     }
     show_header(file.get(), list, position);
     int key = User.MoreAfterHeader ? prompt_for_key(0, list) : ' ';

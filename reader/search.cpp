@@ -4,6 +4,7 @@
 
 #include "common/keys.h"
 #include "common/log.h"
+#include "common/mime.h"
 #include "common/port.h"
 #include "common/strings.h"
 #include "common/textfile.h"
@@ -33,6 +34,13 @@ bool in_list(const MessageList* list, int position) {
 
 bool has_subject(const MessageList* list, int position) {
     return in_list(list, position) && list->subject[position].has_value();
+}
+
+// A header line as the caller reads it: encoded words decoded, in the caller's set. Most
+// lines hold neither an encoded word nor an 8-bit byte and are left alone.
+void decode_for_caller(std::string& line) {
+    if (header_needs_decoding(line))
+        line = decode_header_text(line, User.Charset);
 }
 
 std::string article_path(long number) {
@@ -100,6 +108,7 @@ bool message_matches(MessageList* list, int position, const char* pattern) {
     log_message(14, "Searching message header of \"%s\" for pattern=\"%s\"", name.c_str(), pattern);
     std::string line;
     while (read_text_line(file.get(), line) && !ends_header(line)) {
+        decode_for_caller(line);
         if (!has_subject(list, position) && starts_with(line, "Subject: "))
             list->subject[position] = line;
         if (wildcard_match(line.c_str(), pattern)) {
@@ -159,6 +168,8 @@ bool read_listing_header(MessageList* list, int position, const char* header_pat
     bool kept = false;
     std::string line;
     while (read_text_line(file.get(), line) && !ends_header(line)) {
+        // Encoded words are matched, cached and listed as the caller reads them.
+        decode_for_caller(line);
         if (!has_subject(list, position) && starts_with(line, "Subject: ")) {
             list->subject[position] = line;
             log_message(22, "list_messages: Subject set to %s for message %ld", line.c_str(),
@@ -251,8 +262,7 @@ int list_messages(MessageList* list, int start, const char* header_pattern) {
 
         if (!line.empty())
             line.pop_back(); // the line end
-        if (line.size() > 70)
-            line.resize(70);
+        line.resize(text_prefix_length(line, 70, User.Charset));
         const char* text = line.size() > text_index ? line.c_str() + text_index : "";
         page.add_line(number_at(list, position), text);
 

@@ -7,8 +7,10 @@
 #include "common/exit.h"
 #include "common/keys.h"
 #include "common/log.h"
+#include "common/mime.h"
 #include "common/port.h"
 #include "common/system.h"
+#include "common/user.h"
 #include "reader/display.h"
 
 #include <array>
@@ -66,9 +68,20 @@ void trace(int line) {
     log_message(9, "%s, %d", ModuleName, line);
 }
 
+// Help files are CP437 display files: their text reaches a terminal of another set
+// converted (control bytes stay as they are); a CP437 terminal gets every byte as it stands.
+void put_help_text(const std::string& text) {
+    if (shows_bytes_as_they_are(User.Charset)) {
+        put(text.c_str(), static_cast<int>(text.size()));
+        return;
+    }
+    std::string converted = text_for_terminal(text, "CP437", User.Charset);
+    put(converted.c_str(), static_cast<int>(converted.size()));
+}
+
 void flush_output() {
     if (!OutputBuffer.empty()) {
-        put(OutputBuffer.c_str(), static_cast<int>(OutputBuffer.size()));
+        put_help_text(OutputBuffer);
         OutputBuffer.clear();
     }
 }
@@ -315,8 +328,7 @@ int repeat(std::FILE*& file) {
     if (count != 0x16) {
         flush_output();
         if (count > 0) {
-            std::string run(static_cast<size_t>(count), static_cast<char>(length));
-            put(run.c_str(), count);
+            put_help_text(std::string(static_cast<size_t>(count), static_cast<char>(length)));
         }
         return HelpContinue;
     }

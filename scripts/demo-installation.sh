@@ -166,6 +166,53 @@ and the reader got a faster subject listing.
 EOF
     done
 
+    # Two articles as today's newsreaders write them: encoded words, UTF-8 in
+    # quoted-printable, a text with a file attached. The reader shows them decoded, in the
+    # caller's character set (the demo caller's is UTF-8; c in the reader changes it).
+    cat >"$NEWS/local/general/11" <<'EOF'
+Path: demo!news.example.net!not-for-mail
+From: =?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <juergen@example.de>
+Newsgroups: local.general
+Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe_aus_K=C3=B6ln?=
+Message-ID: <11.local.general@demo.example.org>
+Date: Wed, 16 Dec 2026 10:00:00 +0100
+MIME-Version: 1.0
+Content-Type: text/plain; charset=UTF-8; format=flowed
+Content-Transfer-Encoding: quoted-printable
+User-Agent: Mozilla Thunderbird
+
+Sch=C3=B6ne Gr=C3=BC=C3=9Fe an alle Leser dieses Brettes!
+
+Umlaute (=C3=A4 =C3=B6 =C3=BC), das Eurozeichen (=E2=82=AC) und =E2=80=9EAnf=
+=C3=BChrungszeichen=E2=80=9C kommen so an, wie der Schreiber sie meinte.
+EOF
+    cat >"$NEWS/local/general/12" <<'EOF'
+Path: demo!news.example.net!not-for-mail
+From: Ivan <ivan@example.ru>
+Newsgroups: local.general
+Subject: =?UTF-8?B?0J/RgNC40LLQtdGC?= - a photo
+Message-ID: <12.local.general@demo.example.org>
+Date: Wed, 16 Dec 2026 12:00:00 +0300
+MIME-Version: 1.0
+Content-Type: multipart/mixed; boundary="------------A1B2C3"
+
+This is a multi-part message in MIME format.
+--------------A1B2C3
+Content-Type: text/plain; charset=UTF-8
+Content-Transfer-Encoding: 8bit
+
+Привет! The photo of our board's first server is attached.
+
+--------------A1B2C3
+Content-Type: image/png; name="server.png"
+Content-Disposition: attachment; filename="server.png"
+Content-Transfer-Encoding: base64
+
+iVBORw0KGgowMTIzNDU2Nzg5
+
+--------------A1B2C3--
+EOF
+
     article local.sysop 1 "Rules of this board" "sysop@demo.example.org (Sys Op)" <<'EOF'
 This group is moderated: you can answer the sysop by mail (m), but you cannot
 post here (p and r are refused).
@@ -442,6 +489,7 @@ USER
 
     cat >"$DEMO/users/$DEMO_USER/User.Vek" <<'USER'
 ; The demo caller's settings (c in the reader changes them)
+Charset: UTF-8
 ShortName: sysop
 FullName: Sys Op
 Rows: 24

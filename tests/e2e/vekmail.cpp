@@ -1,5 +1,6 @@
 // vekmail run as the real program on a door installation, with a recording stand-in editor
 // and a recording stand-in rmail first on PATH.
+#include "fixtures/mime_articles.h"
 #include "harness/caller.h"
 #include "harness/harness.h"
 
@@ -448,6 +449,21 @@ TEST_F(Vekmail, EndOfInputEndsWithErrorlevelTwoAndKeepsTheMessage) {
     EXPECT_EQ(left_in_user_dir().size(), 1u);
     EXPECT_TRUE(harness::file_exists(message_file()));
     EXPECT_TRUE(last_line(inst.read_log()).ends_with(" VEKMAIL Exiting with errorlevel 2"));
+}
+
+// A mail reply quotes the answered text decoded, in the caller's character set.
+TEST_F(Vekmail, QuotesTheDecodedTextInTheCallersSet) {
+    harness::write_file(inst.user_dir() + "/User.Vek",
+                        "ShortName: sysop\nFullName: Sys Op\nCharset: UTF-8\n");
+    const std::string answered = inst.user_dir() + "/answered";
+    harness::write_file(answered, "Path: news.example.at!not-for-mail\n" + fixtures::Base64Latin1);
+    RunResult r = run({"-f" + answered}, "a");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(editor_saw().ends_with("Subject: Re: K\xc3\xa4se und K\xc3\xb6lner\n\n"
+                                       "karl@example.at (Karl) writes:\n\n"
+                                       ">Gr\xc3\xbc\xc3\x9f"
+                                       "e aus K\xc3\xb6ln\n>Zweite Zeile\n\n\n"))
+        << editor_saw();
 }
 
 } // namespace

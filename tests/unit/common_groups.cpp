@@ -66,6 +66,15 @@ TEST_F(GroupsTest, NewsListNamesTheFilesInOrder) {
     }
 }
 
+TEST_F(GroupsTest, AbsoluteListNameIsUsedAsItIs) {
+    const std::string elsewhere = unit::make_scratch_dir("vek-groups-active");
+    std::ofstream(elsewhere + "/active") << "c.three\n";
+    write("local", "a.two\n");
+    const std::string list = "local+" + elsewhere + "/active";
+    EXPECT_EQ(load(list.c_str()), (Names{"a.two", "c.three"}));
+    fs::remove_all(elsewhere);
+}
+
 TEST_F(GroupsTest, NoNewsListLoadsAnEmptyTable) {
     EXPECT_EQ(group_is_moderated("comp.test"), 0);
     EXPECT_TRUE(Groups.Loaded);

@@ -117,6 +117,16 @@ TEST(Mime, EncodedWordsInHeaderLines) {
                                                                                "e");
 }
 
+// The listing's cut counts the characters a terminal shows, never cutting one in two.
+TEST(Mime, PrefixCountsCharactersOfTheTerminal) {
+    const std::string word = "Gr\xc3\xbc\xc3\x9f"
+                             "e";
+    EXPECT_EQ(text_prefix_length(word, 3, "UTF-8"), 4u);
+    EXPECT_EQ(text_prefix_length(word, 4, "UTF-8"), 6u);
+    EXPECT_EQ(text_prefix_length(word, 3, "CP437"), 3u);
+    EXPECT_EQ(text_prefix_length(word, 70, "UTF-8"), word.size());
+}
+
 TEST(Mime, TransferEncodings) {
     EXPECT_EQ(decode_quoted_printable("a=3Db =C3=A4=\nc  \r\nd=\r\ne = f=4\n=\n"), "a=b \xc3\xa4"
                                                                                    "c\nde = f=4\n");
