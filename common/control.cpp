@@ -6,6 +6,7 @@
 #include "common/strings.h"
 #include "common/textfile.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -97,6 +98,13 @@ void parse_control_line(const std::string& line) {
         Sys.MaxMailKeys = parse_keys(value_at(line, 13).c_str());
     } else if (wildcard_match(text, "MaxNewsKeys: *")) {
         Sys.MaxNewsKeys = parse_keys(value_at(line, 13).c_str());
+    } else if (wildcard_match(text, "Telnet: *")) {
+        // "No", "Off" or "0" turn it off; anything else leaves it on.
+        std::string value = value_at(line, 8);
+        char first = value.empty() ? ' ' : static_cast<char>(std::tolower(value[0]));
+        bool off = first == 'n' || first == '0' ||
+                   (first == 'o' && value.size() > 1 && std::tolower(value[1]) == 'f');
+        Sys.Telnet = off ? 0 : 1;
     }
     // Any other line is ignored without a message.
 }

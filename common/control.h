@@ -38,6 +38,9 @@ struct SystemControl {
     std::optional<std::string> Inbound;
     int TrashJunkMessages = 0;
     std::optional<std::string> SpoolDir;
+    // The telnet protocol is spoken on a TCP socket line; "Telnet: No" turns it off for a BBS
+    // that hands over the caller's bytes already filtered.
+    int Telnet = 1;
     // Minutes without a key before the caller is sent away; 0 = never. Programs that read no
     // control file (the message editor) keep 0 and their own rule.
     int IdleLimit = 0;

@@ -40,5 +40,7 @@ void check_idle(const char* reader) {
     log_message(2, "%s: No key for %d minutes, caller idle", reader, Sys.IdleLimit);
     put_printf("\n%sNo key pressed for %d minutes, goodbye.\n", colour::BrightYellow,
                Sys.IdleLimit);
+    // Output to a line waits for the next key; this one has to go out before the end.
+    port_flush();
     program_exit(2);
 }

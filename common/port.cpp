@@ -1,21 +1,47 @@
 // Port and console I/O: every byte between a door program and the caller goes through here.
 #include "common/port.h"
 
+#include "common/control.h"
 #include "common/exit.h"
 #include "common/idle.h"
 #include "common/log.h"
+#include "common/telnet.h"
 #include "posix/os.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 PortSettings Port;
+LineRequest RequestedLine;
 
 namespace {
 
 os::LineKind Kind = os::LineKind::Console;
+// A socket is written with send (no SIGPIPE); decided once with the kind.
+bool LineIsSocket = false;
+// The telnet protocol is spoken on the line.
+bool Telnet = false;
+TelnetState TelnetLine;
+// The caller sees no escape sequences.
+bool Ascii = false;
+PlainTextState PlainText;
+// The carrier is gone (or a hang-up signal came) and the run is ending: nothing more goes
+// out and no further loss is reported.
+bool LineGone = false;
+
+// Bytes put since the last write, and the two translations made from them.
+std::string Pending;
+std::string LineBytes;
+std::string ScreenBytes;
+constexpr size_t FlushAt = 32 * 1024;
+
+// Tells a child program (vekpost, vekmail, the editor) how the line is handled, so that it
+// does not negotiate again: "<handle> <telnet> <ascii> <rows> <cols>".
+constexpr const char* LineVariable = "VEKLINE";
 
 // One read attempt waits this long for a byte; the call gives up after the deadline.
 constexpr int ReadAttemptSeconds = 30;
@@ -27,7 +53,73 @@ void log_return_code(const char* what, int code) {
     log_message(0, "Return code from %s was %#04x (%d)", what, code, code);
 }
 
-// Waits for one byte until the clock reaches `until`. 1 byte, 0 nothing, -1 error.
+// The run ends as at a lost carrier; `who` names the operation that noticed it.
+void carrier_lost(const char* who) {
+    if (LineGone)
+        return;
+    LineGone = true;
+    Pending.clear();
+    log_message(2, "%s: Carrier lost", who);
+    program_exit(2);
+}
+
+// A hang-up or termination signal is a lost carrier.
+void notice_signal(const char* who) {
+    if (int sig = os::hangup_signal(); sig != 0 && !LineGone) {
+        log_message(2, "%s: Signal %d received", who, sig);
+        carrier_lost(who);
+    }
+}
+
+// Every LF as CR LF; on a telnet line every 0xFF doubled.
+void translate(const char* bytes, size_t length, bool telnet, std::string& out) {
+    size_t start = 0;
+    for (size_t i = 0; i < length; ++i) {
+        char c = bytes[i];
+        if (c == '\n') {
+            out.append(bytes + start, i - start);
+            out += "\r\n";
+            start = i + 1;
+        } else if (telnet && c == '\xff') {
+            out.append(bytes + start, i + 1 - start);
+            out += '\xff';
+            start = i + 1;
+        }
+    }
+    out.append(bytes + start, length - start);
+}
+
+// The bytes as the caller's terminal gets them.
+void line_form(const std::string& bytes, bool telnet, std::string& out) {
+    out.clear();
+    if (!Ascii) {
+        translate(bytes.data(), bytes.size(), telnet, out);
+        return;
+    }
+    std::string plain;
+    plain_text_output(PlainText, bytes.data(), bytes.size(), plain);
+    translate(plain.data(), plain.size(), telnet, out);
+}
+
+void flush_at_exit() {
+    // The run is over: what is left goes out if it can, without a further carrier check.
+    if (Pending.empty() || LineGone)
+        return;
+    if (Port.Handle != 0) {
+        line_form(Pending, Telnet, LineBytes);
+        os::write_all(Port.Handle, LineBytes.data(), LineBytes.size(), LineIsSocket);
+        ScreenBytes.clear();
+        translate(Pending.data(), Pending.size(), false, ScreenBytes);
+    } else {
+        line_form(Pending, false, ScreenBytes);
+    }
+    std::fflush(stdout);
+    os::write_all(1, ScreenBytes.data(), ScreenBytes.size(), false);
+    Pending.clear();
+}
+
+// Waits for one byte until the clock reaches `until`. 1 byte, 0 nothing, -1 error, -2 a
+// hang-up signal.
 int read_attempt(std::time_t until, unsigned char* byte) {
     for (;;) {
         int r = os::read_byte(Port.Handle, ReadSliceMs, byte);
@@ -39,6 +131,33 @@ int read_attempt(std::time_t until, unsigned char* byte) {
     }
 }
 
+void send_to_line(const std::string& bytes) {
+    if (!bytes.empty() && os::write_all(Port.Handle, bytes.data(), bytes.size(), LineIsSocket) != 0)
+        carrier_lost("put");
+}
+
+// The line as a parent door program handed it down; false when this program is the first
+// on it.
+bool take_inherited_line() {
+    const char* value = std::getenv(LineVariable);
+    int handle = -1, telnet = 0, ascii = 0, rows = 0, cols = 0;
+    if (!value ||
+        std::sscanf(value, "%d %d %d %d %d", &handle, &telnet, &ascii, &rows, &cols) != 5 ||
+        handle != Port.Handle)
+        return false;
+    Telnet = telnet != 0;
+    Ascii = Ascii || ascii != 0;
+    if (Telnet) {
+        // Negotiated already; the parent's last key may have been a CR whose LF or NUL is
+        // still on its way.
+        TelnetLine.EchoOn = TelnetLine.GoAheadOff = true;
+        TelnetLine.At = TelnetState::Step::AfterCr;
+        TelnetLine.Rows = rows;
+        TelnetLine.Cols = cols;
+    }
+    return true;
+}
+
 } // namespace
 
 void port_setup(int cols, int rows, int hotkeys, int handle) {
@@ -46,9 +165,36 @@ void port_setup(int cols, int rows, int hotkeys, int handle) {
     Port.Cols = cols;
     Port.Rows = rows;
     Port.Hotkeys = hotkeys;
+    LineGone = false;
+    Pending.clear();
+    Telnet = false;
+    TelnetLine = TelnetState{};
+    PlainText = PlainTextState{};
+    os::catch_hangup_signals();
     Kind = os::detect_line(handle);
-    if (handle == 0)
+    LineIsSocket = Kind == os::LineKind::Socket || Kind == os::LineKind::TcpSocket;
+    Ascii = RequestedLine.Ascii;
+    if (handle == 0) {
         set_raw_console();
+    } else if (Kind == os::LineKind::Tty || Kind == os::LineKind::Terminal) {
+        if (os::set_raw_line(handle) != 0)
+            log_message(0, "port_setup: Unable to put the line in raw mode (%s)",
+                        os::error_text(errno).c_str());
+    }
+    // Registered after the raw modes, so that at exit the last output still goes out raw,
+    // before the terminal settings are put back.
+    static bool flush_registered = (std::atexit(flush_at_exit), true);
+    (void)flush_registered;
+    if (take_inherited_line() || handle == 0)
+        return;
+    Telnet =
+        RequestedLine.Telnet >= 0 ? RequestedLine.Telnet == 1 : Kind == os::LineKind::TcpSocket;
+    if (!Sys.Telnet)
+        Telnet = false;
+    if (Telnet) {
+        log_message(6, "port_setup: Speaking telnet on handle %d", handle);
+        send_to_line(telnet_greeting(TelnetLine));
+    }
 }
 
 void set_raw_console() {
@@ -56,17 +202,15 @@ void set_raw_console() {
 }
 
 int put(const char* bytes, int length) {
-    if (Port.Handle != 0) {
-        if (!CarrierDetect()) {
-            log_message(2, "put: Carrier lost");
-            program_exit(2);
-            return -1;
-        }
-        os::write_text(Port.Handle, bytes, length);
-    }
-    // Whatever went to standard output through stdio before must come first on the screen.
-    std::fflush(stdout);
-    return os::write_text(1, bytes, length);
+    notice_signal("put");
+    if (LineGone || length <= 0)
+        return length < 0 ? 0 : length;
+    Pending.append(bytes, static_cast<size_t>(length));
+    // The local console has no carrier to look at and is written at once, as designed; a
+    // line collects a page.
+    if (Port.Handle == 0 || Pending.size() >= FlushAt)
+        port_flush();
+    return length;
 }
 
 int put(const char* text) {
@@ -87,6 +231,30 @@ int put_printf(const char* format, ...) {
     return n;
 }
 
+void port_flush() {
+    notice_signal("put");
+    if (Pending.empty() || LineGone)
+        return;
+    if (Port.Handle != 0) {
+        if (!CarrierDetect()) {
+            carrier_lost("put");
+            return;
+        }
+        line_form(Pending, Telnet, LineBytes);
+        send_to_line(LineBytes);
+        if (LineGone)
+            return;
+        ScreenBytes.clear();
+        translate(Pending.data(), Pending.size(), false, ScreenBytes);
+    } else {
+        line_form(Pending, false, ScreenBytes);
+    }
+    Pending.clear();
+    // Whatever went to standard output through stdio before must come first on the screen.
+    std::fflush(stdout);
+    os::write_all(1, ScreenBytes.data(), ScreenBytes.size(), false);
+}
+
 int CarrierDetect() {
     log_message(49, "CarrierDetect: Checking for presence of carrier");
     int present = os::carrier_present(Port.Handle, Kind);
@@ -99,6 +267,9 @@ int CarrierDetect() {
 }
 
 int get_remote_char() {
+    port_flush();
+    if (LineGone)
+        return 0;
     if (Kind == os::LineKind::Tty) {
         int errors = os::take_line_errors(Port.Handle);
         if (errors < 0) {
@@ -122,54 +293,104 @@ int get_remote_char() {
 
     idle_wait_begins();
     std::time_t deadline = os::now() + ReadDeadlineSeconds;
-    unsigned char byte = 0;
-    bool got = false;
-    while (!got && os::now() < deadline) {
+    int key = -1;
+    std::string replies;
+    while (key < 0 && os::now() < deadline) {
         std::time_t until = os::now() + ReadAttemptSeconds;
         if (until > deadline)
             until = deadline;
+        unsigned char byte = 0;
         std::time_t idle_end = idle_deadline();
         if (idle_end != 0 && until > idle_end)
             until = idle_end;
         int r = read_attempt(until, &byte);
+        if (r == -2) {
+            notice_signal("get_remote_char");
+            return 0;
+        }
         if (r < 0) {
             int code = errno;
             log_message(0, "get_remote_char: Read from comm port for 1 bytes failed.");
             log_return_code("DosRead", code);
         }
         if (r == 1) {
-            got = true;
+            key = Telnet ? telnet_input(TelnetLine, byte, replies) : byte;
+            if (!replies.empty()) {
+                send_to_line(replies);
+                replies.clear();
+            }
+            if (LineGone)
+                return 0;
         } else if (!CarrierDetect()) {
-            log_message(2, "get_remote_char: Carrier lost");
-            program_exit(2);
+            carrier_lost("get_remote_char");
             return 0;
         } else {
             log_message(17, "get_remote_char: Read timeout, carrier still present");
             check_idle("get_remote_char");
         }
     }
-    if (got)
+    if (key >= 0)
         idle_key_arrived();
-    return got ? byte : 0;
+    return key < 0 ? 0 : key;
 }
 
 int get_local_char() {
+    port_flush();
+    if (LineGone)
+        return 0;
     // With an idle limit the wait is made in slices, so that the clock can end it.
     idle_wait_begins();
-    while (idle_deadline() != 0 && os::wait_console_input(ReadSliceMs) == 0)
+    while (idle_deadline() != 0 && os::wait_console_input(ReadSliceMs) == 0) {
+        notice_signal("get_local_char");
         check_idle("get_local_char");
+    }
+    notice_signal("get_local_char");
     unsigned char byte = 0;
     int r = os::read_console_byte(&byte);
     if (r == 1) {
         idle_key_arrived();
         return byte == '\n' ? '\r' : byte;
     }
+    if (r == -2) {
+        notice_signal("get_local_char");
+        return 0;
+    }
     if (r == 0) {
         // No key will ever come: the run ends as it does when a remote caller's carrier drops.
         log_message(2, "get_local_char: End of input on the console");
+        LineGone = true;
         program_exit(2);
         return 0;
     }
     std::perror("get_local_char");
     return 0;
+}
+
+void port_before_child() {
+    port_flush();
+    if (Port.Handle == 0 && !Ascii)
+        return;
+    char value[64];
+    std::snprintf(value, sizeof value, "%d %d %d %d %d", Port.Handle, Telnet ? 1 : 0, Ascii ? 1 : 0,
+                  TelnetLine.Rows, TelnetLine.Cols);
+    os::set_environment(LineVariable, value);
+}
+
+void port_after_child() {
+    // The child's last key may have been a CR whose LF or NUL follows.
+    if (Telnet)
+        TelnetLine.At = TelnetState::Step::AfterCr;
+}
+
+int line_window_rows() {
+    return TelnetLine.Rows;
+}
+
+int line_window_cols() {
+    return TelnetLine.Cols;
+}
+
+void forget_window_size() {
+    TelnetLine.Rows = 0;
+    TelnetLine.Cols = 0;
 }

@@ -2,6 +2,7 @@
 #include "common/system.h"
 
 #include "common/log.h"
+#include "common/port.h"
 #include "posix/os.h"
 
 #include <cstdlib>
@@ -14,7 +15,9 @@ int run_shell(const std::string& command) {
     std::string shell = comspec;
     log_message(30, "Spawning \"%s\" with shell of \"%s\"", command.c_str(), shell.c_str());
     // The processor gets the whole command line as one word after "-c".
+    port_before_child();
     int result = os::spawn_wait({shell, "-c", command});
+    port_after_child();
     log_message(30, "%s, %d: result of spawnl was %d", "system", __LINE__, result);
     return result;
 }
@@ -51,7 +54,10 @@ std::vector<std::string> split_words(const std::string& command) {
 } // namespace
 
 int run_program(const std::string& command) {
-    return os::spawn_wait(split_words(command));
+    port_before_child();
+    int result = os::spawn_wait(split_words(command));
+    port_after_child();
+    return result;
 }
 
 int run_program(const std::vector<std::string>& argv) {

@@ -3,6 +3,7 @@
 
 #include "common/control.h"
 #include "common/log.h"
+#include "common/port.h"
 #include "common/system.h"
 #include "common/textfile.h"
 #include "common/user.h"
@@ -124,8 +125,11 @@ std::string expand_signature_line(const std::string& line) {
 
 void hand_on_screen_size() {
     // A size below 1 is shown as 80 by 24 everywhere else; the editor gets the same.
-    os::set_environment("LINES", std::to_string(User.Rows >= 1 ? User.Rows : 24));
-    os::set_environment("COLUMNS", std::to_string(User.Cols >= 1 ? User.Cols : 80));
+    // A window size that the caller's telnet client reported counts in this run.
+    int rows = line_window_rows() > 0 ? line_window_rows() : User.Rows;
+    int cols = line_window_cols() > 0 ? line_window_cols() : User.Cols;
+    os::set_environment("LINES", std::to_string(rows >= 1 ? rows : 24));
+    os::set_environment("COLUMNS", std::to_string(cols >= 1 ? cols : 80));
 }
 
 void call_editor(const std::string& message_file, int port_handle) {

@@ -79,8 +79,10 @@ void edit_loop() {
 } // namespace
 
 void finish(int errorlevel) {
-    if (errorlevel != 2)
+    if (errorlevel != 2) {
         put(colour::White);
+        port_flush();
+    }
     if (UserLoaded)
         save_user();
     log_message(2, "VEKMAIL Exiting with errorlevel %d", errorlevel);

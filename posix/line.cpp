@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <ctime>
 #include <map>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -63,54 +63,6 @@ int socket_connected(int fd) {
     return 1;
 }
 
-// Writes all bytes. Sockets are written with MSG_NOSIGNAL; on anything else SIGPIPE is held
-// back for the write and a pending one discarded, so that a caller who hung up gives an error
-// return instead of killing the program.
-int write_all(int fd, const char* data, size_t length) {
-    bool socket = true;
-    sigset_t pipe_set, old_set;
-    bool blocked = false;
-    while (length > 0) {
-        ssize_t n;
-        if (socket) {
-            n = ::send(fd, data, length, MSG_NOSIGNAL);
-            if (n < 0 && errno == ENOTSOCK) {
-                socket = false;
-                sigemptyset(&pipe_set);
-                sigaddset(&pipe_set, SIGPIPE);
-                blocked = ::pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set) == 0;
-                continue;
-            }
-        } else {
-            n = ::write(fd, data, length);
-        }
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                // A descriptor handed down in non-blocking mode: wait until it takes more.
-                struct pollfd p = {fd, POLLOUT, 0};
-                if (::poll(&p, 1, 30000) > 0 && !(p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-                    continue;
-            }
-            break;
-        }
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    int err = errno;
-    if (blocked) {
-        sigset_t pending;
-        if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
-            struct timespec zero = {0, 0};
-            ::sigtimedwait(&pipe_set, nullptr, &zero);
-        }
-        ::pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
-    }
-    errno = err;
-    return length == 0 ? 0 : -1;
-}
-
 // Receive error counters last seen per tty: the kernel's counters only grow, so "read and
 // clear" means reporting what grew since the previous look.
 #if defined(__linux__) && defined(TIOCGICOUNT)
@@ -123,10 +75,19 @@ LineKind detect_line(int fd) {
     if (fd == 0)
         return LineKind::Console;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode))
-        return LineKind::Socket;
-    if (::isatty(fd) && has_modem_lines(fd))
-        return LineKind::Tty;
+    if (::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) {
+        struct sockaddr_storage address {};
+        socklen_t length = sizeof address;
+        int type = 0;
+        socklen_t type_length = sizeof type;
+        bool inet = ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+                    (address.ss_family == AF_INET || address.ss_family == AF_INET6);
+        bool stream =
+            ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) == 0 && type == SOCK_STREAM;
+        return inet && stream ? LineKind::TcpSocket : LineKind::Socket;
+    }
+    if (::isatty(fd))
+        return has_modem_lines(fd) ? LineKind::Tty : LineKind::Terminal;
     return LineKind::Other;
 }
 
@@ -143,7 +104,9 @@ int carrier_present(int fd, LineKind kind) {
         return (bits & TIOCM_CAR) ? 1 : 0;
     }
     case LineKind::Socket:
+    case LineKind::TcpSocket:
         return socket_connected(fd);
+    case LineKind::Terminal:
     case LineKind::Other:
         break;
     }
@@ -206,12 +169,17 @@ int read_byte(int fd, int timeout_ms, unsigned char* byte) {
             std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left < 0)
             left = 0;
+        // A signal that came before the wait began is not lost in it.
+        if (hangup_signal())
+            return -2;
         struct pollfd p = {fd, POLLIN, 0};
         int n = ::poll(&p, 1, static_cast<int>(left));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
+            if (errno != EINTR)
+                return -1;
+            if (hangup_signal())
+                return -2;
+            continue;
         }
         if (n == 0)
             return 0;
@@ -224,8 +192,11 @@ int read_byte(int fd, int timeout_ms, unsigned char* byte) {
             return 1;
         if (got == 0)
             return 0; // end of file: the carrier check that follows finds the hang-up
-        if (errno == EINTR)
+        if (errno == EINTR) {
+            if (hangup_signal())
+                return -2;
             continue;
+        }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             if (left == 0)
                 return 0;
@@ -233,6 +204,26 @@ int read_byte(int fd, int timeout_ms, unsigned char* byte) {
         }
         return -1;
     }
+}
+
+int write_all(int fd, const char* data, size_t length, bool socket) {
+    while (length > 0) {
+        ssize_t n = socket ? ::send(fd, data, length, MSG_NOSIGNAL) : ::write(fd, data, length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // A descriptor handed down in non-blocking mode: wait until it takes more.
+                struct pollfd p = {fd, POLLOUT, 0};
+                if (::poll(&p, 1, 30000) > 0 && !(p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                    continue;
+            }
+            return -1;
+        }
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return 0;
 }
 
 int write_text(int fd, const char* bytes, int length) {
@@ -245,7 +236,10 @@ int write_text(int fd, const char* bytes, int length) {
             out += '\r';
         out += bytes[i];
     }
-    return write_all(fd, out.data(), out.size()) == 0 ? length : -1;
+    ignore_broken_pipes();
+    struct stat st;
+    bool socket = ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+    return write_all(fd, out.data(), out.size(), socket) == 0 ? length : -1;
 }
 
 } // namespace os

@@ -1,6 +1,7 @@
 // The operating-system layer: the only place where the door programs call POSIX directly.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -75,7 +76,11 @@ int spawn_wait(const std::vector<std::string>& argv);
 void set_environment(const std::string& name, const std::string& value);
 
 // ---- the caller's line ----
-enum class LineKind { Console, Tty, Socket, Other };
+// What a line descriptor is, decided once at set-up. Tty: a serial line reporting modem
+// lines. Terminal: a pseudo-terminal (or a tty without modem lines). TcpSocket: an IPv4 or
+// IPv6 stream socket (a telnet caller). Socket: any other socket (UNIX domain). Other: a
+// pipe or file.
+enum class LineKind { Console, Tty, Terminal, Socket, TcpSocket, Other };
 LineKind detect_line(int fd);
 // Carrier: DCD on a tty (a failing query counts as present), peer still connected on a
 // socket, not hung up otherwise. Nonzero when present.
@@ -85,11 +90,27 @@ int carrier_present(int fd, LineKind kind);
 int take_line_errors(int fd);
 // Tty only: receive flow control (XON/XOFF) off. 0 or -1.
 int set_line_receive_options(int fd);
-// Waits at most timeout_ms for one byte. 1 byte read, 0 nothing arrived, -1 error.
+// Waits at most timeout_ms for one byte. 1 byte read, 0 nothing arrived, -1 error, -2 a
+// hang-up or termination signal arrived (see hangup_signal).
 int read_byte(int fd, int timeout_ms, unsigned char* byte);
+// Writes all bytes (send without SIGPIPE on a socket). 0, or -1 with errno set.
+int write_all(int fd, const char* bytes, size_t length, bool socket);
 // Writes the bytes with every LF sent as CR LF. Returns the number of input bytes
 // written, or -1.
 int write_text(int fd, const char* bytes, int length);
+// A terminal line (tty or pseudo-terminal) in raw mode: no echo, no line discipline, no
+// CR/LF mapping, 8 bits. The settings go back at exit, however the program ends. 0 or -1.
+int set_raw_line(int fd);
+
+// ---- signals ----
+// SIGHUP and SIGTERM are caught (and only noted); SIGPIPE is ignored so that a write to a
+// line whose caller has gone fails instead of killing the program. Child programs get the
+// default actions back. Signals that were ignored when the program started stay ignored.
+void catch_hangup_signals();
+// SIGPIPE ignored (once); child programs get its default action back.
+void ignore_broken_pipes();
+// The hang-up or termination signal received, 0 while none has come.
+int hangup_signal();
 
 // ---- the local console ----
 // Raw input on standard input (no canonical input, echo or signal keys, one byte per read).
@@ -97,7 +118,8 @@ int write_text(int fd, const char* bytes, int length);
 void set_raw_stdin();
 void restore_stdin();
 // Blocking read of one byte from standard input: 1 byte read, 0 end of input (end of file,
-// or the console's terminal hung up), -1 another error (errno tells).
+// or the console's terminal hung up), -1 another error (errno tells), -2 a hang-up or
+// termination signal arrived.
 int read_console_byte(unsigned char* byte);
 // Waits at most timeout_ms for standard input to have a byte (or its end) to read: 1 when a
 // read would not wait, 0 when the time passed, -1 on an error.

@@ -1,7 +1,10 @@
-// Child programs on POSIX: started from PATH without a shell, and waited for.
+// Child programs on POSIX: started from PATH without a shell, and waited for. The signals
+// that end a door program when its caller goes away are caught here and handed on to a child
+// that is running at that moment.
 #include "posix/os.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
@@ -11,6 +14,65 @@
 extern char** environ;
 
 namespace os {
+
+namespace {
+
+// The hang-up or termination signal that arrived; the program acts on it at its next look
+// at the line.
+volatile sig_atomic_t HangupSignal = 0;
+// Signals whose action this program changed: a child program gets their defaults back.
+sigset_t ChangedSignals;
+bool ChangedSignalsReady = false;
+bool PipesIgnored = false;
+
+void note_changed(int sig) {
+    if (!ChangedSignalsReady) {
+        sigemptyset(&ChangedSignals);
+        ChangedSignalsReady = true;
+    }
+    sigaddset(&ChangedSignals, sig);
+}
+
+void note_hangup(int sig) {
+    HangupSignal = sig;
+}
+
+} // namespace
+
+void ignore_broken_pipes() {
+    if (PipesIgnored)
+        return;
+    PipesIgnored = true;
+    struct sigaction current;
+    if (::sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGPIPE, &action, nullptr) == 0)
+        note_changed(SIGPIPE);
+}
+
+void catch_hangup_signals() {
+    ignore_broken_pipes();
+    for (int sig : {SIGHUP, SIGTERM}) {
+        struct sigaction current;
+        if (::sigaction(sig, nullptr, &current) != 0 || current.sa_handler == SIG_IGN ||
+            current.sa_handler == note_hangup)
+            continue;
+        struct sigaction action = {};
+        action.sa_handler = note_hangup;
+        sigemptyset(&action.sa_mask);
+        // No SA_RESTART: a read or wait in progress returns, so the signal is acted on at once.
+        action.sa_flags = 0;
+        if (::sigaction(sig, &action, nullptr) == 0)
+            note_changed(sig);
+    }
+}
+
+int hangup_signal() {
+    return HangupSignal;
+}
 
 int spawn_wait(const std::vector<std::string>& argv) {
     if (argv.empty() || argv[0].empty())
@@ -25,12 +87,30 @@ int spawn_wait(const std::vector<std::string>& argv) {
     std::fflush(stdout);
 
     // The child inherits every open descriptor (the caller's line included) and the
-    // environment. posix_spawnp reports a program that cannot be executed as an error.
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+    // environment, and the default actions of the signals this program changed.
+    // posix_spawnp reports a program that cannot be executed as an error.
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0)
         return -1;
+    if (ChangedSignalsReady) {
+        ::posix_spawnattr_setsigdefault(&attributes, &ChangedSignals);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    }
+    pid_t pid = 0;
+    int spawned = ::posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (spawned != 0)
+        return -1;
+    // A hang-up while the child runs is the child's as well: it ends in order, then we do.
+    bool handed_on = false;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
+    for (;;) {
+        if (HangupSignal && !handed_on) {
+            ::kill(pid, HangupSignal);
+            handed_on = true;
+        }
+        if (::waitpid(pid, &status, 0) >= 0)
+            break;
         if (errno != EINTR)
             return -1;
     }

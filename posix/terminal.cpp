@@ -1,4 +1,5 @@
-// The local console: raw key input on standard input, and its settings put back at the end.
+// Terminals in raw mode: the local console (standard input) and a caller's tty or
+// pseudo-terminal line; their settings are put back at the end, however the program ends.
 #include "posix/os.h"
 
 #include <cerrno>
@@ -13,17 +14,33 @@ namespace os {
 
 namespace {
 
-struct termios Saved;
-volatile sig_atomic_t HaveSaved = 0;
-// The terminal the settings came from: they go back only onto that one.
-dev_t SavedDevice = 0;
-ino_t SavedInode = 0;
+// Settings as found, put back at the end: [0] the console (standard input), [1] the line.
+struct SavedTerminal {
+    int fd = -1;
+    struct termios settings {};
+    // The terminal the settings came from: they go back only onto that one.
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+SavedTerminal Saved[2];
+volatile sig_atomic_t HaveSaved[2] = {0, 0};
 
-void put_back() {
+void put_back(int which) {
+    const SavedTerminal& saved = Saved[which];
     struct stat st;
-    if (HaveSaved && ::fstat(0, &st) == 0 && st.st_rdev == SavedDevice && st.st_ino == SavedInode)
-        ::tcsetattr(0, TCSANOW, &Saved);
+    if (HaveSaved[which] && ::fstat(saved.fd, &st) == 0 && st.st_rdev == saved.device &&
+        st.st_ino == saved.inode)
+        ::tcsetattr(saved.fd, TCSANOW, &saved.settings);
 }
+
+void put_back_all() {
+    put_back(1);
+    put_back(0);
+}
+
+// Remembers the settings of a terminal once; false when they cannot be read.
+bool save_settings(int which, int fd, struct termios* now);
+
 bool Registered = false;
 
 // Signals that end the program by default; the settings go back before it ends.
@@ -31,7 +48,7 @@ const int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALR
                              SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL};
 
 void restore_and_reraise(int sig) {
-    put_back();
+    put_back_all();
     // The handler was installed with SA_RESETHAND: the default action ends the program.
     ::raise(sig);
 }
@@ -40,7 +57,7 @@ void register_restore() {
     if (Registered)
         return;
     Registered = true;
-    std::atexit(restore_stdin);
+    std::atexit(put_back_all);
     for (int sig : EndingSignals) {
         struct sigaction current;
         if (::sigaction(sig, nullptr, &current) != 0)
@@ -58,20 +75,31 @@ void register_restore() {
 
 } // namespace
 
+namespace {
+
+bool save_settings(int which, int fd, struct termios* now) {
+    if (::tcgetattr(fd, now) != 0)
+        return false;
+    struct stat st;
+    if (!HaveSaved[which] && ::fstat(fd, &st) == 0) {
+        Saved[which].fd = fd;
+        Saved[which].settings = *now;
+        Saved[which].device = st.st_rdev;
+        Saved[which].inode = st.st_ino;
+        HaveSaved[which] = 1;
+        register_restore();
+    }
+    return true;
+}
+
+} // namespace
+
 void set_raw_stdin() {
     if (!::isatty(0))
         return;
     struct termios t;
-    if (::tcgetattr(0, &t) != 0)
+    if (!save_settings(0, 0, &t))
         return;
-    struct stat st;
-    if (!HaveSaved && ::fstat(0, &st) == 0) {
-        Saved = t;
-        SavedDevice = st.st_rdev;
-        SavedInode = st.st_ino;
-        HaveSaved = 1;
-        register_restore();
-    }
     // No canonical line input, no echo, no signal keys; a read returns each byte at once.
     t.c_lflag = 0;
     t.c_cc[VMIN] = 1;
@@ -80,7 +108,24 @@ void set_raw_stdin() {
 }
 
 void restore_stdin() {
-    put_back();
+    put_back(0);
+}
+
+int set_raw_line(int fd) {
+    struct termios t;
+    if (!::isatty(fd) || !save_settings(1, fd, &t))
+        return -1;
+    // Every byte as the caller sent it, at once; output exactly as written (the door sends
+    // CR LF itself). Speed, modem control and receive flow control stay as they were.
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IUCLC | IMAXBEL);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return ::tcsetattr(fd, TCSANOW, &t) == 0 ? 0 : -1;
 }
 
 int read_console_byte(unsigned char* byte) {
@@ -90,8 +135,11 @@ int read_console_byte(unsigned char* byte) {
             return 1;
         if (n == 0)
             return 0;
-        if (errno == EINTR)
+        if (errno == EINTR) {
+            if (hangup_signal())
+                return -2;
             continue;
+        }
         // A terminal whose other side has gone answers reads with EIO, and a closed standard
         // input with EBADF: no key can come from either.
         return errno == EIO || errno == EBADF ? 0 : -1;

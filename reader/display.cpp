@@ -19,11 +19,16 @@
 #include <cctype>
 #include <string>
 
+// A size reported by the caller's telnet client counts for this run.
 int screen_cols() {
+    if (int cols = line_window_cols(); cols > 0)
+        return cols;
     return User.Cols < 1 ? 80 : User.Cols;
 }
 
 int screen_rows() {
+    if (int rows = line_window_rows(); rows > 0)
+        return rows;
     return User.Rows < 1 ? 24 : User.Rows;
 }
 

@@ -68,15 +68,19 @@ void edit_settings() {
         case 'C': {
             // Narrower screens cannot show the reader's lines: such a value is not taken.
             long value = read_decimal(edit_value("Columns", std::to_string(User.Cols)));
-            if (value > 38)
+            if (value > 38) {
                 User.Cols = static_cast<int>(value);
+                forget_window_size();
+            }
             break;
         }
         case 'r':
         case 'R': {
             long value = read_decimal(edit_value("Rows", std::to_string(User.Rows)));
-            if (value > 15)
+            if (value > 15) {
                 User.Rows = static_cast<int>(value);
+                forget_window_size();
+            }
             break;
         }
         case 'p':

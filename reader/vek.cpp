@@ -9,6 +9,7 @@
 #include "common/strings.h"
 #include "common/user.h"
 #include "posix/os.h"
+#include "reader/dropfile.h"
 #include "reader/loop.h"
 
 #include <cstdio>
@@ -18,10 +19,14 @@ int PortHandle = 0;
 std::time_t TimeLimitEnd = 0;
 int LogLevelOverride = 0;
 std::optional<std::string> UserIdOption;
+std::optional<std::string> DropFilePath;
 
 namespace {
 
 constexpr const char* ModuleName = "vek";
+// Options given on the command line win over the drop file.
+bool PortGiven = false;
+bool TimeGiven = false;
 constexpr int VersionMinor = 0;
 constexpr char VersionSuffix = '\xE1'; // shown as the beta sign on code page 437 screens
 
@@ -56,12 +61,17 @@ void parse_options(int argc, char** argv) {
         switch (word[1]) {
         case 'p':
             PortHandle = static_cast<int>(read_decimal(value));
+            PortGiven = true;
             break;
         case 'u':
             UserIdOption = std::string(value);
             break;
         case 't':
             TimeLimitEnd = os::now() + static_cast<std::time_t>(read_decimal(value)) * 60;
+            TimeGiven = true;
+            break;
+        case 'D':
+            DropFilePath = std::string(value);
             break;
         case 'x':
             LogLevelOverride = static_cast<int>(read_decimal(value));
@@ -82,6 +92,32 @@ void parse_options(int argc, char** argv) {
     }
 }
 
+void apply_drop_file() {
+    if (!DropFilePath)
+        return;
+    DropFile drop;
+    std::string error;
+    if (!read_drop_file(*DropFilePath, drop, error)) {
+        std::printf("Unable to use the drop file %s: %s\n", DropFilePath->c_str(), error.c_str());
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    if (!PortGiven) {
+        // Comm type 0 is the local console; a telnet handle of -1 means the door runs on
+        // standard input and output.
+        PortHandle = drop.CommType == 0 || drop.Handle < 0 ? 0 : drop.Handle;
+        if (PortHandle != 0)
+            RequestedLine.Telnet = drop.CommType == 2 ? 1 : 0;
+    }
+    if (!UserIdOption)
+        UserIdOption = drop.UserHandle;
+    if (!TimeGiven)
+        TimeLimitEnd = os::now() + static_cast<std::time_t>(drop.MinutesLeft) * 60;
+    // The node takes the place of TASK for the log file name and the BBS's user record.
+    os::set_environment("TASK", std::to_string(drop.Node));
+    RequestedLine.Ascii = drop.Emulation == 0;
+}
+
 void show_banner() {
     put_printf(
         "\n\x1b[1;40;31mV\x1b[1;40;35mE\x1b[1;40;34mK\x1b[1;40;36m [1.%02d%c]\x1b[0;40;36m\n",
@@ -90,8 +126,10 @@ void show_banner() {
 
 void finish(int errorlevel) {
     // Leave the caller's screen in white; after a lost carrier nothing more goes out.
-    if (errorlevel != 2)
+    if (errorlevel != 2) {
         put("\x1b[0;40;37m", 10);
+        port_flush();
+    }
     if (UserLoaded) {
         save_user();
         update_user_join();
@@ -112,6 +150,7 @@ int vek_main(int argc, char** argv) {
     std::fflush(stdout);
 
     parse_options(argc, argv);
+    apply_drop_file();
     load_system_control();
 
     char banner[32];

@@ -18,7 +18,13 @@ extern int LogLevelOverride;
 // The user ID from -u; none lets load_user choose.
 extern std::optional<std::string> UserIdOption;
 
+// -D<path>: a DOOR32.SYS drop file giving the line, the user ID, the time and the node.
+extern std::optional<std::string> DropFilePath;
+
 // Reads the option words into the settings above; a bad word ends the process through usage.
 void parse_options(int argc, char** argv);
+// Takes from the drop file (-D) what the command line did not give; a drop file that cannot
+// be used ends the process with errorlevel 1 before anything is touched.
+void apply_drop_file();
 // The usage text on standard output, then errorlevel 1 (nothing saved or logged).
 [[noreturn]] void usage();

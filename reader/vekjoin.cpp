@@ -2,6 +2,8 @@
 // a pattern or the caller's joined groups page by page, and shows the joining help.
 #include "reader/vekjoin.h"
 
+#include "reader/display.h"
+
 #include "common/colours.h"
 #include "common/control.h"
 #include "common/groups.h"
@@ -101,7 +103,7 @@ void list_pattern(Visit& visit) {
     const std::vector<GroupEntry>& groups = Groups.Entries;
     LineCount = 1;
     put_printf("\n%s", colour::Green);
-    while (visit.position < groups.size() && LineCount < User.Rows) {
+    while (visit.position < groups.size() && LineCount < screen_rows()) {
         const std::string& name = groups[visit.position].Name;
         if (wildcard_match(name.c_str(), GroupField.c_str())) {
             put_printf("%4d %s\n", static_cast<int>(visit.position), name.c_str());
@@ -121,7 +123,7 @@ void list_joined(Visit& visit) {
     LineCount = 1;
     put_printf("%s\n", colour::Green);
     GroupField.clear();
-    while (visit.position < jl.size() && LineCount < User.Rows) {
+    while (visit.position < jl.size() && LineCount < screen_rows()) {
         const JoinEntry& entry = jl[visit.position];
         if (entry.Joined) {
             put_printf("%s\n", entry.Group.c_str());

@@ -4,6 +4,9 @@
 #
 #   scripts/demo.sh          build, write ./demo (anew), start vek
 #   scripts/demo.sh --keep   keep an existing ./demo (the caller's settings and joins)
+#   scripts/demo.sh --telnet [port]
+#                            the demo board behind a listener on 127.0.0.1 (port 2323):
+#                            every connection gets its own door; try `telnet 127.0.0.1 2323`
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -45,9 +48,36 @@ start_reader() {
     exec "$BUILD/bin/vek" -p0 "-u$DEMO_USER"
 }
 
+# Each connection gets a door of its own on the accepted socket (descriptor 3), as a BBS or
+# a systemd socket unit would hand it over; the door speaks telnet on it.
+start_listener() {
+    local port=$1
+    if ! command -v systemd-socket-activate >/dev/null 2>&1; then
+        local as_root=()
+        [ "$(id -u)" = 0 ] || as_root=(sudo)
+        "${as_root[@]}" apt-get update
+        DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y systemd
+    fi
+    cd "$DEMO"
+    echo "Demo board on 127.0.0.1 port $port: connect with  telnet 127.0.0.1 $port  (Ctrl-C here ends it)"
+    exec systemd-socket-activate -l "127.0.0.1:$port" -a \
+        -E VEKDIR="$DEMO/vek" -E COMSPEC=/bin/sh -E PATH="$BUILD/bin:$PATH" -E TZ="${TZ:-UTC}" \
+        "$BUILD/bin/vek" -p3 "-u$DEMO_USER"
+}
+
 install_missing
 build_programs
-if [ "${1:-}" != "--keep" ] || [ ! -d "$DEMO" ]; then
+case "${1:-}" in
+--telnet)
+    [ -d "$DEMO" ] || write_installation
+    start_listener "${2:-2323}"
+    ;;
+--keep)
+    [ -d "$DEMO" ] || write_installation
+    start_reader
+    ;;
+*)
     write_installation
-fi
-start_reader
+    start_reader
+    ;;
+esac

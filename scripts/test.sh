@@ -20,6 +20,7 @@ command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
 dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
 command -v groff >/dev/null 2>&1 || missing+=(groff-base) # renders the manual pages in their tests
+[ -x /usr/bin/telnet ] || missing+=(telnet)                # the caller's client in the telnet test
 if ((${#missing[@]} > 0)); then
     echo "== installing: ${missing[*]}"
     as_root=()

@@ -127,6 +127,7 @@ TEST_F(CallerLine, ConsoleIsRawWhileRunningAndRestoredAfterwards) {
     };
     for (const Case& c : {Case{"quit", 0}, Case{"terminated", SIGTERM}, Case{"hung", SIGHUP}}) {
         SCOPED_TRACE(c.what);
+        const std::string before = harness::read_file(user_file("User.Vek"));
         ConsoleCaller console(inst, "vek", args);
         ASSERT_TRUE(console.read_until(Prompt));
         struct termios raw = console.settings();
@@ -139,7 +140,11 @@ TEST_F(CallerLine, ConsoleIsRawWhileRunningAndRestoredAfterwards) {
         }
         RunResult r = console.finish();
         if (c.signal) {
-            EXPECT_EQ(r.signal, c.signal);
+            // Ended as at a lost carrier: errorlevel 2, settings saved, nothing more sent.
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_FALSE(console.received().ends_with(White));
+            EXPECT_EQ(harness::read_file(user_file("User.Bak")), before);
+            EXPECT_TRUE(contains(inst.read_log(), "Signal " + std::to_string(c.signal)));
         } else {
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_TRUE(console.received().ends_with(White));

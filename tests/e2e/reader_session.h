@@ -54,7 +54,8 @@ class Session : public ::testing::Test {
             settings();
         inst.add_user(Installation::DefaultUser, user_vek, join);
         args.insert(args.begin(), std::string("-u") + Installation::DefaultUser);
-        caller = std::make_unique<harness::RemoteCaller>(inst, "vek", args);
+        caller = std::make_unique<harness::RemoteCaller>(inst, "vek", args, harness::Environment{},
+                                                         "", line_type);
     }
 
     // Waits for text after what was seen so far; returns the screen up to and including it.
@@ -85,6 +86,7 @@ class Session : public ::testing::Test {
 
     Installation inst;
     std::string user_vek;
+    harness::LineType line_type = harness::LineType::Socket;
     std::unique_ptr<harness::RemoteCaller> caller;
     size_t mark = 0;
 };

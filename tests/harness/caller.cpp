@@ -4,10 +4,12 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace harness {
@@ -132,6 +134,26 @@ void Line::signal(int sig) {
         ::kill(child_.pid(), sig);
 }
 
+std::pair<int, int> tcp_pair() {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("tcp listener");
+    int caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (caller < 0 || ::connect(caller, reinterpret_cast<sockaddr*>(&address), length) != 0)
+        throw std::runtime_error("tcp connect");
+    int program = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    if (program < 0)
+        throw std::runtime_error("tcp accept");
+    return {caller, program};
+}
+
 RemoteCaller::RemoteCaller(const Installation& installation, const std::string& program,
                            std::vector<std::string> args, const Environment& overrides,
                            const std::string& input, LineType type) {
@@ -142,15 +164,23 @@ RemoteCaller::RemoteCaller(const Installation& installation, const std::string& 
             throw std::runtime_error("socketpair");
         fd_ = pair[0];
         program_end = pair[1];
+    } else if (type == LineType::Tcp) {
+        std::tie(fd_, program_end) = tcp_pair();
     } else {
         if (::openpty(&fd_, &program_end, nullptr, nullptr, nullptr) != 0)
             throw std::runtime_error("openpty");
         ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
         ::fcntl(program_end, F_SETFD, FD_CLOEXEC);
-        // A caller's terminal program passes bytes through unchanged.
         struct termios t;
         ::tcgetattr(program_end, &t);
-        ::cfmakeraw(&t);
+        if (type == LineType::PseudoTerminal) {
+            // A caller's terminal program passes bytes through unchanged.
+            ::cfmakeraw(&t);
+        } else {
+            t.c_iflag |= ICRNL;
+            t.c_oflag |= OPOST | ONLCR;
+            t.c_lflag |= ICANON | ECHO | ISIG;
+        }
         ::tcsetattr(program_end, TCSANOW, &t);
     }
     add_port_argument(args, CallerPortFd);

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <termios.h>
+#include <utility>
 
 namespace harness {
 
@@ -51,7 +52,14 @@ class Line {
 // The descriptor number of the line in the program.
 constexpr int CallerPortFd = 7;
 
-enum class LineType { Socket, PseudoTerminal };
+// Socket: a UNIX-domain socket pair. Tcp: a TCP connection over 127.0.0.1 (a telnet
+// caller's line). PseudoTerminal: a pseudo-terminal made raw by the test; TerminalLine: one
+// left in the settings a new terminal has (echo, line editing), as a BBS hands it over.
+enum class LineType { Socket, Tcp, PseudoTerminal, TerminalLine };
+
+// A connected TCP pair over 127.0.0.1: {the caller's end, the program's end}. Throws when
+// the machine has no loopback.
+std::pair<int, int> tcp_pair();
 
 // A remote caller on a socket pair (or on a pseudo-terminal, the program holding its slave
 // side); the program is started with "-p7" after `args` (or 7 in the place of an argument

@@ -49,6 +49,7 @@ class KeysTest : public ::testing::Test {
     }
     // What the caller's screen has received since the last look.
     std::string screen() {
+        port_flush();
         std::string got;
         char buffer[1024];
         pollfd p = {caller_, POLLIN, 0};

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -139,15 +140,63 @@ class PortTest : public ::testing::Test {
 TEST_F(PortTest, RemotePutReachesPortAndScreenWithCrLf) {
     int caller = remote_line();
     EXPECT_EQ(put("one\ntwo\n\r\n"), 10);
+    port_flush();
     const std::string expected = "one\r\ntwo\r\n\r\r\n";
     EXPECT_EQ(drain(caller, true), expected);
     EXPECT_EQ(screen(), expected);
+}
+
+// A page and its prompt go out together when the next key is read, not piece by piece.
+TEST_F(PortTest, LineOutputGoesOutWhenAKeyIsRead) {
+    int caller = remote_line();
+    put("page\n");
+    put_printf("%s", "prompt? ");
+    EXPECT_EQ(drain(caller), "");
+    EXPECT_EQ(screen(), "");
+    ASSERT_EQ(::write(caller, "k", 1), 1);
+    EXPECT_EQ(get_remote_char(), 'k');
+    EXPECT_EQ(drain(caller), "page\r\nprompt? ");
+    EXPECT_EQ(screen(), "page\r\nprompt? ");
+}
+
+// A TCP line speaks telnet: the request for character mode first, commands removed from the
+// keys, the window size taken, 0xFF doubled on the line but not on the local screen.
+TEST_F(PortTest, TcpLineSpeaksTelnet) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    int caller = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(caller, reinterpret_cast<sockaddr*>(&address), length), 0);
+    int line = ::accept(listener, nullptr, nullptr);
+    ::close(listener);
+    fds_.push_back(caller);
+    fds_.push_back(line);
+    port_setup(80, 24, 1, line);
+    EXPECT_EQ(drain(caller, true), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f");
+
+    put("\xff\n");
+    const std::string keys = std::string("\xff\xfb\x1f\xff\xfa\x1f\x00\x5a\x00\x1e\xff\xf0", 12) +
+                             "x\r" + std::string("\0", 1) + "y";
+    ASSERT_EQ(::write(caller, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    EXPECT_EQ(get_remote_char(), 'x');
+    EXPECT_EQ(get_remote_char(), '\r');
+    EXPECT_EQ(get_remote_char(), 'y');
+    EXPECT_EQ(line_window_rows(), 30);
+    EXPECT_EQ(line_window_cols(), 90);
+    EXPECT_EQ(drain(caller), "\xff\xff\r\n");
+    EXPECT_EQ(screen(), "\xff\r\n");
 }
 
 TEST_F(PortTest, PutPrintfCutsAt256Bytes) {
     int caller = remote_line();
     std::string text(300, 'x');
     EXPECT_EQ(put_printf("%s", text.c_str()), 256);
+    port_flush();
     std::string sent;
     while (sent.size() < 256) {
         std::string more = drain(caller, true);
@@ -164,6 +213,7 @@ TEST_F(PortTest, PutAfterHangUpEndsRunWithoutWriting) {
     ::shutdown(caller, SHUT_RDWR);
     try {
         put("never\n");
+        port_flush();
         FAIL() << "put returned after the caller hung up";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.errorlevel, 2);
