@@ -15,7 +15,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 SECONDS_EACH=${1:-10}
 shift || true
 BUILD_DIR=${VEK_FUZZ_BUILD_DIR:-build-fuzz}
-ALL_TARGETS=(control grouplist join settings passwd mailheader help keys)
+ALL_TARGETS=(control grouplist join settings passwd mailheader help keys store)
 TARGETS=("$@")
 if ((${#TARGETS[@]} == 0)); then
     TARGETS=("${ALL_TARGETS[@]}")
