@@ -19,13 +19,13 @@ std::string door32(const std::string& comm, const std::string& handle,
 
 class DropFileTest : public ::testing::Test {
   protected:
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string file(const std::string& bytes) {
         std::string path = (dir_ / "DOOR32.SYS").string();
         unit::write_file(path, bytes);
         return path;
     }
-    std::filesystem::path dir_ = unit::make_scratch_dir("vek-drop");
+    unit::ScratchDir scratch_{"vek-drop"};
+    std::filesystem::path dir_ = scratch_.path();
 };
 
 TEST_F(DropFileTest, EveryCommTypeGivesTheLineAndTheCaller) {
