@@ -125,10 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int found = find_group(e.Name);
         fuzz::check(found >= 0 && Groups.Entries[static_cast<size_t>(found)].Name == e.Name,
                     "every group of the table is found");
-        fuzz::check(find_group(e.Name + "\x01") < 0 ||
-                        Groups.Entries[static_cast<size_t>(find_group(e.Name + "\x01"))].Name ==
-                            e.Name + "\x01",
-                    "a name is never found as another");
+        fuzz::check(
+            find_group(std::string(e.Name) + "\x01") < 0 ||
+                Groups.Entries[static_cast<size_t>(find_group(std::string(e.Name) + "\x01"))]
+                        .Name == std::string(e.Name) + "\x01",
+            "a name is never found as another");
     }
     return 0;
 }
