@@ -1,5 +1,6 @@
 // Key input and line editing on top of the port layer.
 #include "common/keys.h"
+#include <algorithm>
 
 #include "common/log.h"
 #include "common/port.h"
@@ -86,8 +87,10 @@ int csi_key() {
     for (int n = 0; introducer == '[' && key >= 0x20 && key <= 0x3F; ++n) {
         if (n == MaxSequenceLength)
             return 0;
+        // The number saturates: no key has a parameter this large, and a long run of digits
+        // must not overflow.
         if (key >= '0' && key <= '9' && first_number)
-            number = (number < 0 ? 0 : number * 10) + (key - '0');
+            number = std::min((number < 0 ? 0 : number * 10) + (key - '0'), 100000);
         else
             first_number = false;
         key = get_key(0);
