@@ -155,6 +155,19 @@ std::string line_value(std::string value) {
     return value;
 }
 
+// A line kept as it stands, but with CRs before its end dropped: a read takes CR LF for the
+// line end, so CRs kept there would lose one at every save and the file would never settle.
+std::string kept_line(std::string line) {
+    bool ended = !line.empty() && line.back() == '\n';
+    if (ended)
+        line.pop_back();
+    while (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (ended)
+        line += '\n';
+    return line;
+}
+
 } // namespace
 
 std::string LastUserRecord::name() const {
@@ -289,7 +302,7 @@ void save_user() {
     while (read_full_line(in.get(), line)) {
         const char* text = line.c_str();
         if (!line.empty() && (line[0] == '%' || line[0] == ';')) {
-            written += line;
+            written += kept_line(line);
             continue;
         }
         bool replaced = false;
@@ -312,7 +325,7 @@ void save_user() {
             replaced = true;
         }
         if (!replaced)
-            written += line;
+            written += kept_line(line);
     }
     in.reset();
 

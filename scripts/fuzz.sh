@@ -5,15 +5,27 @@
 # the failing input kept in the artifacts folder (printed). Installs clang when it is missing.
 #
 #   scripts/fuzz.sh [seconds] [target...]   (default: 10 seconds each, every target)
+#   scripts/fuzz.sh --runs N [target...]     (N new inputs each, from a fixed seed)
 #
 # One target for ten minutes:   scripts/fuzz.sh 600 help
+# The test script uses --runs: the same code and corpus then give the same inputs and the
+# same verdict on every machine, however fast it is; timed runs are for searching.
 # VEK_FUZZ_BUILD_DIR chooses the build folder (default build-fuzz); new inputs found are kept
 # in <build>/fuzz-corpus/<target>, never in the tree.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-SECONDS_EACH=${1:-10}
-shift || true
+LIMIT=(-max_total_time=10)
+WHAT="10s"
+if [ "${1:-}" = --runs ]; then
+    LIMIT=(-runs="$2" -seed=1)
+    WHAT="$2 runs"
+    shift 2
+elif [ $# -gt 0 ]; then
+    LIMIT=(-max_total_time="$1")
+    WHAT="${1}s"
+    shift
+fi
 BUILD_DIR=${VEK_FUZZ_BUILD_DIR:-build-fuzz}
 ALL_TARGETS=(control grouplist join settings passwd mailheader help keys store)
 TARGETS=("$@")
@@ -54,11 +66,11 @@ failed=()
 for target in "${TARGETS[@]}"; do
     work="$build/fuzz-corpus/$target"
     mkdir -p "$work"
-    echo "== fuzz $target for ${SECONDS_EACH}s"
+    echo "== fuzz $target for $WHAT"
     log="$build/fuzz-$target.log"
     # New inputs go to the first folder; the tree's corpus is only read.
     if "$build/fuzz/fuzz_$target" "$work" "$root/tests/fuzz/corpus/$target" \
-        -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        "${LIMIT[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$artifacts/$target-" >"$log" 2>&1; then
         grep -E '^stat::number_of_executed_units' "$log" | sed "s/^/   $target /" || true
     else

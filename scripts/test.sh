@@ -56,10 +56,11 @@ run_suite "$SANITIZE_DIR" -DVEK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 # ---- further checks ----
 # Later steps (manual page lint, interoperability test, ...) run here, after both suites.
 
-# Fuzz targets: each on its corpus and then on new inputs for 10 seconds (clang is
-# installed when missing).
+# Fuzz targets: each on its corpus and then on 10000 new inputs from a fixed seed, so that a
+# verdict here is the same on every run of the same code (clang is installed when missing).
+# Longer searches are timed runs of scripts/fuzz.sh.
 echo "== fuzz targets"
-bash scripts/fuzz.sh 10
+bash scripts/fuzz.sh --runs 10000
 
 # Interop with a real news server (INN on loopback, both ways). It installs inn2 when it
 # can and prints a SKIP line when it cannot; it leaves no server running.

@@ -226,6 +226,9 @@ TEST_F(UserTest, SettingsRoundTripWhateverTheyHold) {
         std::string("Prompt: a\0b\nNewsGroup: x\0y  \n", 29),
         "Prompt: >\r\r\n; comment\r\nRows: 30",
         "Charset: " + std::string(300, 'c') + "\r\n",
+        // CRs that end an unknown line or a comment, with and without a newline after them.
+        "\r\r",
+        "; note\r\r\nColour: blue\r\r",
     };
     auto values = [] {
         return std::vector<std::string>{User.ShortName.value_or(""),
