@@ -7,8 +7,8 @@
 
 #include "common/log.h"
 #include "common/user.h"
-#include "reader/loop.h"
 #include "reader/msglist.h"
+#include "reader/screen.h"
 #include "reader/search.h"
 
 #include <malloc.h>

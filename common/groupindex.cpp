@@ -33,8 +33,6 @@ const char* NameArena::keep(std::string_view text) {
     return kept;
 }
 
-GroupName::GroupName(std::string_view text) : text_(Groups.Names.keep(text)), size_(text.size()) {}
-
 namespace group_index {
 
 namespace {

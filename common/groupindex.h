@@ -3,7 +3,7 @@
 // of the names. common/groups.cpp builds the table with them.
 #pragma once
 
-#include "common/groups.h"
+#include "common/groupentry.h"
 
 #include <cstdio>
 #include <functional>

@@ -13,6 +13,9 @@
 
 GroupTable Groups;
 
+// A new name goes into the arena of the one table.
+GroupName::GroupName(std::string_view text) : text_(Groups.Names.keep(text)), size_(text.size()) {}
+
 namespace {
 
 using group_index::next_word;

@@ -11,6 +11,6 @@ void idle_wait_begins();
 void idle_key_arrived();
 // When the caller counts as idle (a waiting read ends its attempt there); 0 without a limit.
 std::time_t idle_deadline();
-// Past the limit: tells the caller, logs with the reader's name and ends the run as a lost
-// carrier does (errorlevel 2, files saved). Returns otherwise.
-void check_idle(const char* reader);
+// True once the wait has passed the limit; the wait is then over, and the caller's line
+// sends the caller away (common/port.cpp).
+bool idle_time_up();

@@ -1,9 +1,11 @@
-// The join file "Join.Vek": the caller's groups with the article each one is at, moving
-// between them, and the rule that turns a group name into its article directory.
+// The join file "Join.Vek": the caller's groups with the article each one is at, and moving
+// between them.
 #include "common/join.h"
 
+#include "common/colours.h"
 #include "common/control.h"
 #include "common/log.h"
+#include "common/newstree.h"
 #include "common/port.h"
 #include "common/strings.h"
 #include "common/textfile.h"
@@ -18,19 +20,12 @@ JoinList jl;
 
 namespace {
 
-constexpr const char* BrightRed = "\x1b[1;40;31m";
-constexpr const char* Cyan = "\x1b[0;40;36m";
-
 // A join line holds at most this many characters before its newline, so that it is read
 // back in one piece.
 constexpr size_t JoinLineLimit = 254;
 
-std::string join_directory() {
-    return Sys.UserBase.value_or("") + "/" + User.UserId;
-}
-
 std::string join_file_path() {
-    return join_directory() + "/Join.Vek";
+    return user_directory() + "/Join.Vek";
 }
 
 bool is_ascii_letter(char c) {
@@ -39,10 +34,6 @@ bool is_ascii_letter(char c) {
 
 bool is_join_separator(char c) {
     return c == ' ' || c == '\t' || c == '\n';
-}
-
-bool is_white(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 // Splits one join line: the group, the number after it and whatever follows the number,
@@ -209,7 +200,7 @@ void step_group(char direction) {
 
     use_current_directory();
     update_user_join();
-    put_printf("\n%sChanged to newsgroup %s", BrightRed, User.NewsGroup->c_str());
+    put_printf("\n%sChanged to newsgroup %s", colour::BrightRed, User.NewsGroup->c_str());
     log_message(3, "Selected %s group: %s, message %ld", direction == '-' ? "previous" : "next",
                 User.NewsGroup->c_str(), User.CurrentMessage);
 }
@@ -276,57 +267,9 @@ void toggle_current_group() {
     entry.Joined = entry.Joined ? 0 : 1;
     if (entry.Joined) {
         log_message(4, "Re-joined to \"%s\"", entry.Group.c_str());
-        put_printf("\n%sRe-joined to \"%s\"", Cyan, entry.Group.c_str());
+        put_printf("\n%sRe-joined to \"%s\"", colour::Cyan, entry.Group.c_str());
     } else {
         log_message(4, "Unjoined from \"%s\"", entry.Group.c_str());
-        put_printf("\n%sUnjoined from \"%s\"", BrightRed, entry.Group.c_str());
+        put_printf("\n%sUnjoined from \"%s\"", colour::BrightRed, entry.Group.c_str());
     }
-}
-
-std::string group_directory(const std::string& name) {
-    size_t end = 0;
-    while (end < name.size() && !is_white(name[end]))
-        ++end;
-
-    // Each "." starts a new directory level. Short names: at most nine characters in the
-    // first level and eight in every later one.
-    std::string converted;
-    converted.reserve(end);
-    bool short_names = Sys.ListFormat == 0;
-    size_t limit = 9;
-    size_t length = 0;
-    for (size_t i = 0; i < end; ++i) {
-        if (name[i] == '.') {
-            converted += '/';
-            limit = 8;
-            length = 0;
-        } else if (!short_names || length < limit) {
-            converted += name[i];
-            ++length;
-        }
-    }
-
-    std::string path = Sys.NewsBase.value_or("") + "/" + converted;
-
-    // Each Replace entry: the text to find, white space, the replacement. The first
-    // occurrence is replaced, once, in the path as the entries before left it.
-    for (const std::string& entry : Sys.Replace) {
-        if (entry.empty())
-            break;
-        size_t find_end = 0;
-        while (find_end < entry.size() && !is_white(entry[find_end]))
-            ++find_end;
-        size_t start = find_end;
-        while (start < entry.size() && is_white(entry[start]))
-            ++start;
-        size_t stop = start;
-        while (stop < entry.size() && !is_white(entry[stop]))
-            ++stop;
-        if (find_end == 0 || stop == start)
-            continue; // no text to find, or no replacement
-        size_t at = path.find(entry.data(), 0, find_end);
-        if (at != std::string::npos)
-            path.replace(at, find_end, entry, start, stop - start);
-    }
-    return path;
 }

@@ -1,4 +1,4 @@
-// The join file "Join.Vek", stepping between joined groups, and group directories.
+// The join file "Join.Vek" and stepping between the joined groups.
 #pragma once
 
 #include <optional>
@@ -23,5 +23,3 @@ void step_group(char direction);
 void change_group(const std::string& name);
 void join_current_group();
 void toggle_current_group();
-// The directory that holds a group's articles.
-std::string group_directory(const std::string& name);

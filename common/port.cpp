@@ -1,6 +1,7 @@
 // Port and console I/O: every byte between a door program and the caller goes through here.
 #include "common/port.h"
 
+#include "common/colours.h"
 #include "common/control.h"
 #include "common/exit.h"
 #include "common/idle.h"
@@ -156,6 +157,19 @@ bool take_inherited_line() {
         TelnetLine.Cols = cols;
     }
     return true;
+}
+
+// A caller idle past the limit is told, and the run ends as with a lost carrier
+// (errorlevel 2, files saved); the log line names the reading routine. Returns otherwise.
+void check_idle(const char* reader) {
+    if (!idle_time_up())
+        return;
+    log_message(2, "%s: No key for %d minutes, caller idle", reader, Sys.IdleLimit);
+    put_printf("\n%sNo key pressed for %d minutes, goodbye.\n", colour::BrightYellow,
+               Sys.IdleLimit);
+    // Output to a line waits for the next key; this one has to go out before the end.
+    port_flush();
+    program_exit(2);
 }
 
 } // namespace

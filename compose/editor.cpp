@@ -181,7 +181,7 @@ void append_signature(const std::string& message_file, const std::string& mailbo
         return;
     }
     std::fputs(lead.c_str(), out.get());
-    const std::string user_dir = Sys.UserBase.value_or("") + "/" + User.UserId;
+    const std::string user_dir = user_directory();
     FilePtr sig = open_text_file(user_dir + "/" + mailbox + ".sig", "r");
     if (sig) {
         log_message(8, "Using signature file for %s mailbox", mailbox.c_str());

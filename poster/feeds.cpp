@@ -1,13 +1,11 @@
-// Feeds: the Feeds file, feed selection by group patterns, article queues, directory creation.
+// Feeds: the Feeds file, feed selection by group patterns, and the article queues.
 #include "poster/feeds.h"
 
 #include "common/control.h"
 #include "common/log.h"
+#include "common/newstree.h"
 #include "common/strings.h"
 #include "posix/os.h"
-
-#include <filesystem>
-#include <system_error>
 
 std::vector<FeedEntry> FeedTable;
 
@@ -35,11 +33,6 @@ void add_item(FeedEntry& feed, const std::string& word) {
     } else {
         feed.Patterns.push_back(feed_pattern(word));
     }
-}
-
-bool path_exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
 }
 
 } // namespace
@@ -152,19 +145,4 @@ void close_article_queues() {
     log_message(10, "Closing article queues");
     for (FeedEntry& feed : FeedTable)
         feed.Queue.reset();
-}
-
-int create_path(const std::string& path) {
-    if (path_exists(path))
-        return 0;
-    log_message(20, "Creating path %s", path.c_str());
-    size_t at = path.find_last_of("\\/:");
-    if (at == std::string::npos || path[at] == ':' || at == 0 || path[at - 1] == ':')
-        return -1;
-    if (create_path(path.substr(0, at)) == -1)
-        return -1;
-    if (os::make_directory(path) == 0)
-        return 0;
-    // Another node may have made it a moment ago.
-    return os::is_directory(path) ? 0 : -1;
 }

@@ -31,6 +31,3 @@ void select_feeds(const std::string& group);
 // Appends the stored article's path to the feed's queue, as one whole line.
 void queue_article(size_t feed, const std::string& path);
 void close_article_queues();
-// 0 when the directory exists or was made (parents first), -1 when it cannot be made. A bare
-// name and a directory directly below a root are never created.
-int create_path(const std::string& path);

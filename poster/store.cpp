@@ -4,9 +4,10 @@
 #include "common/colours.h"
 #include "common/control.h"
 #include "common/exit.h"
-#include "common/join.h"
 #include "common/log.h"
+#include "common/newstree.h"
 #include "common/port.h"
+#include "common/rights.h"
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
@@ -50,10 +51,6 @@ std::string unique_part() {
     for (int i = 0; i < 6; ++i)
         part += Letters[random() % (sizeof Letters - 1)];
     return part;
-}
-
-std::string article_path(const std::string& dir, long number) {
-    return dir + "/" + std::to_string(number);
 }
 
 void report_deleted(const std::string& path) {
@@ -384,16 +381,8 @@ std::string refused_group(const std::string& message_file) {
         if (index < 0)
             continue;
         const GroupEntry& group = Groups.Entries[index];
-        if (group.Moderated)
+        if (group.Moderated || !caller_has_group_right(group, GroupRight::Post))
             return word;
-        if (User.LastUser) {
-            // A PostPriv of 0 is no requirement, as in the reader's own check: the table
-            // cannot tell "not set" from the lowest privilege of 0.
-            if (group.PostPriv != 0 && group.PostPriv > User.LastUser->privilege())
-                return word;
-            if (group.PostKeys != 0 && (group.PostKeys & User.LastUser->keys()) == 0)
-                return word;
-        }
     }
     return {};
 }

@@ -8,13 +8,14 @@
 #include "common/groups.h"
 #include "common/join.h"
 #include "common/log.h"
+#include "common/newstree.h"
 #include "common/port.h"
+#include "common/rights.h"
 #include "common/system.h"
 #include "common/user.h"
-#include "reader/loop.h"
 #include "reader/msglist.h"
+#include "reader/options.h"
 #include "reader/settings.h"
-#include "reader/vek.h"
 #include "reader/vekjoin.h"
 
 #include <cstdint>
@@ -27,31 +28,19 @@ std::string decimal(long value) {
     return std::to_string(value);
 }
 
-void refuse_privilege() {
-    put_printf("\n%sYou have insufficient privilege%s", colour::BrightRed, colour::Cyan);
-}
-
-void refuse_keys() {
-    put_printf("\n%sYou have incorrect privileges%s", colour::BrightRed, colour::Cyan);
-}
-
-// A privilege of at least `minimum` passes.
-bool privilege_allowed(int privilege, int minimum, const char* what) {
-    if (privilege >= minimum)
-        return true;
-    log_message(5, "User priv to low for %s, user = %d, minimum = %d", what, privilege, minimum);
-    refuse_privilege();
-    return false;
-}
-
-// Keys that share a bit with `required` pass; a requirement of 0 asks for nothing.
-bool keys_allowed(uint32_t keys, uint32_t required, const char* what) {
-    if (required == 0 || (keys & required) != 0)
-        return true;
-    log_message(5, "User keys wrong for %s, user = %lx, minimum = %lx", what,
-                static_cast<unsigned long>(keys), static_cast<unsigned long>(required));
-    refuse_keys();
-    return false;
+// Tells the caller and the log why a reply command is refused; `minimum` and `required` are
+// the limits that were not met.
+void report_refusal(Refusal refusal, const char* what, int privilege, uint32_t keys, int minimum,
+                    uint32_t required) {
+    if (refusal == Refusal::Privilege) {
+        log_message(5, "User priv to low for %s, user = %d, minimum = %d", what, privilege,
+                    minimum);
+        tell_privilege_refused();
+    } else if (refusal == Refusal::Keys) {
+        log_message(5, "User keys wrong for %s, user = %lx, minimum = %lx", what,
+                    static_cast<unsigned long>(keys), static_cast<unsigned long>(required));
+        tell_keys_refused();
+    }
 }
 
 // The checks before a child program starts. Posts and follow-ups are refused in a moderated
@@ -73,9 +62,13 @@ bool reply_allowed(ReplyKind kind) {
     const int privilege = User.LastUser->privilege();
     const uint32_t keys = User.LastUser->keys();
     const char* what = posting ? "posted reply" : "mail reply";
-    if (!privilege_allowed(privilege, posting ? Sys.MaxNewsPriv : Sys.MaxMailPriv, what) ||
-        !keys_allowed(keys, posting ? Sys.MaxNewsKeys : Sys.MaxMailKeys, what))
+    const int minimum = posting ? Sys.MaxNewsPriv : Sys.MaxMailPriv;
+    const uint32_t required = posting ? Sys.MaxNewsKeys : Sys.MaxMailKeys;
+    Refusal refusal = check_rights(privilege, keys, minimum, required);
+    if (refusal != Refusal::None) {
+        report_refusal(refusal, what, privilege, keys, minimum, required);
         return false;
+    }
     if (!posting)
         return true;
 
@@ -83,9 +76,9 @@ bool reply_allowed(ReplyKind kind) {
     if (index < 0)
         return true;
     const GroupEntry& entry = Groups.Entries[static_cast<size_t>(index)];
-    // A group option of 0 sets no requirement.
-    return (entry.PostPriv == 0 || privilege_allowed(privilege, entry.PostPriv, what)) &&
-           keys_allowed(keys, entry.PostKeys, what);
+    refusal = check_group_right(entry, GroupRight::Post, privilege, keys);
+    report_refusal(refusal, what, privilege, keys, entry.PostPriv, entry.PostKeys);
+    return refusal == Refusal::None;
 }
 
 void start_reply(ReplyKind kind) {
@@ -101,31 +94,12 @@ void start_reply(ReplyKind kind) {
     run_program(reply_arguments(kind));
 }
 
-void next_table_group(MessageList*& list, int& position) {
-    std::optional<std::string> next = next_group(User.NewsGroup);
-    if (!next || next->empty())
-        return;
-    change_group(*next);
-    rebuild_list(list, position, RebuildForm::Dialog);
-    User.MarkPosition = position;
-}
-
-void choose_and_join(MessageList*& list, int& position) {
-    const std::string chosen = choose_group();
-    if (chosen.empty())
-        return;
-    change_group(chosen);
-    join_current_group();
-    rebuild_list(list, position, RebuildForm::Dialog);
-    User.MarkPosition = position;
-}
-
 } // namespace
 
 std::vector<std::string> reply_arguments(ReplyKind kind) {
     std::vector<std::string> words{kind == ReplyKind::Mail ? "vekmail" : "vekpost"};
     if (kind != ReplyKind::Post)
-        words.push_back("-f" + User.CurrentDir.value_or("") + "/" + decimal(User.CurrentMessage));
+        words.push_back("-f" + article_path(User.CurrentDir.value_or(""), User.CurrentMessage));
     words.push_back("-u" + User.UserId);
     words.push_back("-p" + decimal(PortHandle));
     words.push_back("-x" + decimal(Sys.LogLevel));
@@ -142,58 +116,48 @@ std::string reply_command_line(ReplyKind kind) {
     return line;
 }
 
-bool group_read_allowed() {
-    if (!User.LastUser || !User.NewsGroup)
+bool next_table_group(int, MessageList*& list, int& position) {
+    std::optional<std::string> next = next_group(User.NewsGroup);
+    if (!next || next->empty())
         return true;
-    if (!Groups.Loaded)
-        load_group_table();
-    const int index = find_group(*User.NewsGroup);
-    if (index < 0)
-        return true;
-    // An option of 0 sets no requirement.
-    const GroupEntry& entry = Groups.Entries[static_cast<size_t>(index)];
-    const int privilege = User.LastUser->privilege();
-    const uint32_t keys = User.LastUser->keys();
-    if ((entry.ReadPriv == 0 || entry.ReadPriv <= privilege) &&
-        (entry.ReadKeys == 0 || (entry.ReadKeys & keys) != 0))
-        return true;
-    refuse_privilege();
-    log_message(5, "User not allowed to read %s", User.NewsGroup->c_str());
-    return false;
+    change_group(*next);
+    rebuild_list(list, position, RebuildForm::Dialog);
+    User.MarkPosition = position;
+    return true;
 }
 
-int dialog_command(int key, MessageList*& list, int& position) {
-    switch (key) {
-    case 'g':
-    case 'G':
-        next_table_group(list, position);
-        break;
-    case 'j':
-    case 'J':
-        choose_and_join(list, position);
-        break;
-    case 'u':
-    case 'U':
-        toggle_current_group();
-        break;
-    case 'c':
-    case 'C':
-        edit_settings();
-        break;
-    case 'm':
-    case 'M':
-        start_reply(ReplyKind::Mail);
-        break;
-    case 'p':
-    case 'P':
-        start_reply(ReplyKind::Post);
-        break;
-    case 'r':
-    case 'R':
-        start_reply(ReplyKind::Followup);
-        break;
-    default:
-        return unknown_command(key);
-    }
-    return ShowPrompt;
+bool choose_and_join(int, MessageList*& list, int& position) {
+    const std::string chosen = choose_group();
+    if (chosen.empty())
+        return true;
+    change_group(chosen);
+    join_current_group();
+    rebuild_list(list, position, RebuildForm::Dialog);
+    User.MarkPosition = position;
+    return true;
+}
+
+bool toggle_joined(int, MessageList*&, int&) {
+    toggle_current_group();
+    return true;
+}
+
+bool edit_user_settings(int, MessageList*&, int&) {
+    edit_settings();
+    return true;
+}
+
+bool mail_reply(int, MessageList*&, int&) {
+    start_reply(ReplyKind::Mail);
+    return true;
+}
+
+bool new_article(int, MessageList*&, int&) {
+    start_reply(ReplyKind::Post);
+    return true;
+}
+
+bool follow_up(int, MessageList*&, int&) {
+    start_reply(ReplyKind::Followup);
+    return true;
 }

@@ -1,4 +1,5 @@
-// The commands that open a dialogue or start a child program: g, j, u, c, m, p and r.
+// The commands that open a dialogue or start a child program: g, j, u, c, m, p and r. Each has
+// the signature of the reader's command table (reader/command.h).
 #pragma once
 
 #include <string>
@@ -6,9 +7,19 @@
 
 struct MessageList;
 
-// Carries out one of the dialogue keys (either case). It may replace the list and move the
-// position (a change of group) and returns a command result of the reader loop.
-int dialog_command(int key, MessageList*& list, int& position);
+// g: the group after the current one in the newsgroup table.
+bool next_table_group(int key, MessageList*& list, int& position);
+// j: a group chosen by name or number, made current and joined.
+bool choose_and_join(int key, MessageList*& list, int& position);
+// u: leaves the current group, or joins it again.
+bool toggle_joined(int key, MessageList*& list, int& position);
+// c: the caller's settings editor.
+bool edit_user_settings(int key, MessageList*& list, int& position);
+// m, p and r: a mail reply, a new article or a follow-up, by a child program, once the
+// caller's rights are checked.
+bool mail_reply(int key, MessageList*& list, int& position);
+bool new_article(int key, MessageList*& list, int& position);
+bool follow_up(int key, MessageList*& list, int& position);
 
 // The reply commands that start a child program.
 enum class ReplyKind { Mail, Post, Followup };
@@ -18,8 +29,3 @@ enum class ReplyKind { Mail, Post, Followup };
 std::vector<std::string> reply_arguments(ReplyKind kind);
 // The same words joined by blanks: the command line as it is logged.
 std::string reply_command_line(ReplyKind kind);
-
-// Whether the caller may read the current group: a caller with a Maximus record is refused a
-// group of the table whose read privilege or read keys the caller lacks. A refusal is told to
-// the caller and logged.
-bool group_read_allowed();

@@ -2,35 +2,24 @@
 // prompt, quoted lines in green and an optional ROT13 decoding.
 #include "reader/display.h"
 
+#include "common/colours.h"
 #include "common/control.h"
 #include "common/keys.h"
 #include "common/log.h"
 #include "common/mime.h"
+#include "common/newstree.h"
 #include "common/port.h"
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
 #include "posix/os.h"
-#include "reader/loop.h"
 #include "reader/msglist.h"
 #include "reader/prompt.h"
+#include "reader/screen.h"
 
 #include <array>
 #include <cctype>
 #include <string>
-
-// A size reported by the caller's telnet client counts for this run.
-int screen_cols() {
-    if (int cols = line_window_cols(); cols > 0)
-        return cols;
-    return User.Cols < 1 ? 80 : User.Cols;
-}
-
-int screen_rows() {
-    if (int rows = line_window_rows(); rows > 0)
-        return rows;
-    return User.Rows < 1 ? 24 : User.Rows;
-}
 
 namespace {
 
@@ -63,11 +52,6 @@ bool is_hidden_header(const std::string& line) {
             return true;
     }
     return false;
-}
-
-bool has_subject(const MessageList* list, int position) {
-    return position >= 0 && position < static_cast<int>(list->subject.size()) &&
-           list->subject[position].has_value();
 }
 
 long file_size(std::FILE* file) {
@@ -238,7 +222,7 @@ int show_body(std::FILE* file, MessageList* list) {
 }
 
 int display_message(MessageList* list, int position) {
-    std::string name = User.CurrentDir.value_or("") + "/" + std::to_string(User.CurrentMessage);
+    std::string name = article_path(User.CurrentDir.value_or(""), User.CurrentMessage);
     FilePtr file = open_text_file(name, "rb");
     if (!file) {
         log_message(0, "Unable to open message %ld, skipping to next message...",

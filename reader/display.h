@@ -1,16 +1,9 @@
 // Showing one article: the header with the dull lines hidden, then the body page by page.
 #pragma once
 
-#include "common/colours.h"
-
 #include <cstdio>
 
 struct MessageList;
-
-// The caller's screen size as the pager uses it: a Cols or Rows below 1 (a hand-edited
-// settings file) counts as 80 columns and 24 rows.
-int screen_cols();
-int screen_rows();
 
 // Shows the article at the position (its number is CurrentMessage) and returns the key that
 // ended the display; "n" when the file cannot be opened.

@@ -3,10 +3,10 @@
 
 #include "common/log.h"
 #include "common/port.h"
+#include "common/rights.h"
 #include "common/strings.h"
 #include "common/user.h"
 #include "posix/os.h"
-#include "reader/dialog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +15,9 @@
 MessageList* mlist = nullptr;
 
 namespace {
+
+// The name the reader's trace and failure lines carry.
+constexpr const char* ModuleName = "vek";
 
 constexpr size_t InitialSlots = 50;
 
@@ -167,4 +170,36 @@ int seek_message(const MessageList* list, long n) {
     log_message(30, "Message %ld found at position %ld", static_cast<long>(list->number[position]),
                 static_cast<long>(position));
     return position;
+}
+
+long number_at(const MessageList* list, int position) {
+    if (!list || position < 0 || position >= static_cast<int>(list->number.size()))
+        return 0;
+    return static_cast<long>(list->number[position]);
+}
+
+bool list_is_empty(const MessageList* list) {
+    return !list || list->count <= 0;
+}
+
+bool has_subject(const MessageList* list, int position) {
+    return list && position >= 0 && position < list->count &&
+           position < static_cast<int>(list->subject.size()) && list->subject[position].has_value();
+}
+
+CommandResult rebuild_list(MessageList*& list, int& position, RebuildForm form) {
+    free_message_list(list);
+    list = create_message_list();
+    if (!list) {
+        if (form == RebuildForm::Step)
+            log_message(0, "%s (%d): Unable to re-create message list.\n", ModuleName, __LINE__);
+        else
+            log_message(0, "%s (%d): Unable to re-create message list.", ModuleName, __LINE__);
+        // Carry on in an empty group rather than with a list that is gone.
+        list = empty_message_list();
+        position = 0;
+        return CommandResult::ShowPrompt;
+    }
+    position = seek_message(list, User.CurrentMessage);
+    return CommandResult::ShowPrompt;
 }

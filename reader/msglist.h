@@ -1,6 +1,8 @@
 // The message list: article numbers of the current group with their cached Subject lines.
 #pragma once
 
+#include "reader/command.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -103,3 +105,20 @@ void free_message_list(MessageList* list);
 int seek_message(const MessageList* list, long n);
 // Sort order of article numbers: negative, 0 or positive as a is below, equal to or above b.
 int compare_numbers(uint32_t a, uint32_t b);
+
+// The number at a position; 0 outside the list (the two spare slots hold 0 as well).
+long number_at(const MessageList* list, int position);
+// True when the list holds no article (or there is no list).
+bool list_is_empty(const MessageList* list);
+// True when a Subject line is cached for the position of an article of the list.
+bool has_subject(const MessageList* list, int position);
+
+// Which failure text rebuild_list logs: after stepping through the joined groups (+ and -)
+// the text ends with a line end, after the group dialogues (g and j) it does not.
+enum class RebuildForm { Step, Dialog };
+
+// After a change of group: a new list of the current group and the position of
+// CurrentMessage in it. When no list can be made the failure is logged and the list is
+// replaced by an empty one, so the caller can still change group or quit. The prompt
+// follows.
+CommandResult rebuild_list(MessageList*& list, int& position, RebuildForm form);

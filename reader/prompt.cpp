@@ -2,6 +2,7 @@
 // checked on the way, and the help key served in place.
 #include "reader/prompt.h"
 
+#include "common/colours.h"
 #include "common/control.h"
 #include "common/exit.h"
 #include "common/keys.h"
@@ -9,10 +10,9 @@
 #include "common/port.h"
 #include "common/user.h"
 #include "posix/os.h"
-#include "reader/display.h"
-#include "reader/loop.h"
 #include "reader/msglist.h"
-#include "reader/vek.h"
+#include "reader/options.h"
+#include "reader/screen.h"
 #include "reader/vekhelp.h"
 
 #include <string>
@@ -56,7 +56,7 @@ const std::string& expand_prompt(int percent, const MessageList* list) {
     PromptLength = 0;
     const long minutes = check_time_limit();
 
-    const bool empty = !list || list->count <= 0;
+    const bool empty = list_is_empty(list);
     const long lowest = list ? number_at(list, 0) : 0;
     const long highest = empty ? 0 : number_at(list, list->count - 1);
 

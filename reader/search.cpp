@@ -2,17 +2,18 @@
 // they are met, so later listings and Subject searches need not open the articles again.
 #include "reader/search.h"
 
+#include "common/colours.h"
 #include "common/keys.h"
 #include "common/log.h"
 #include "common/mime.h"
+#include "common/newstree.h"
 #include "common/port.h"
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
-#include "reader/display.h"
-#include "reader/loop.h"
 #include "reader/msglist.h"
 #include "reader/prompt.h"
+#include "reader/screen.h"
 
 #include <cctype>
 #include <string>
@@ -32,10 +33,6 @@ bool in_list(const MessageList* list, int position) {
            position < static_cast<int>(list->subject.size());
 }
 
-bool has_subject(const MessageList* list, int position) {
-    return in_list(list, position) && list->subject[position].has_value();
-}
-
 // A header line as the caller reads it: encoded words decoded, in the caller's set. Most
 // lines hold neither an encoded word nor an 8-bit byte and are left alone.
 void decode_for_caller(std::string& line) {
@@ -43,8 +40,9 @@ void decode_for_caller(std::string& line) {
         line = decode_header_text(line, User.Charset);
 }
 
-std::string article_path(long number) {
-    return User.CurrentDir.value_or("") + "/" + std::to_string(number);
+// The file of the article with that number in the current group.
+std::string article_file(long number) {
+    return article_path(User.CurrentDir.value_or(""), number);
 }
 
 bool ends_header(const std::string& line) {
@@ -99,7 +97,7 @@ bool message_matches(MessageList* list, int position, const char* pattern) {
                     pattern);
         return wildcard_match(subject.c_str(), pattern) != 0;
     }
-    std::string name = article_path(number_at(list, position));
+    std::string name = article_file(number_at(list, position));
     FilePtr file = open_text_file(name, "rb");
     if (!file) {
         log_message(3, "Unable to open message %s", name.c_str());
@@ -159,7 +157,7 @@ namespace {
 bool read_listing_header(MessageList* list, int position, const char* header_pattern,
                          bool& matching, std::string& found) {
     long number = number_at(list, position);
-    std::string name = article_path(number);
+    std::string name = article_file(number);
     FilePtr file = open_text_file(name, "r");
     if (!file) {
         log_message(3, "Unable to open message %s", name.c_str());

@@ -1,30 +1,7 @@
-// vek, the interactive news reader: start-up, command line and exit.
+// vek, the interactive news reader: start-up and the one exit routine.
 #pragma once
 
-#include <ctime>
-#include <optional>
-#include <string>
-
 int vek_main(int argc, char** argv);
+// Ends the run: the screen left in white (unless the carrier was lost), the caller's settings
+// and join file saved, the log closed. Returns only for errorlevel 0.
 void finish(int errorlevel);
-void show_banner();
-
-// Settings made from the command line.
-extern int PortHandle;
-// The end of the caller's time (-t), calendar seconds; 0 = no limit.
-extern std::time_t TimeLimitEnd;
-// The -x level; 0 keeps the control file's LogLevel.
-extern int LogLevelOverride;
-// The user ID from -u; none lets load_user choose.
-extern std::optional<std::string> UserIdOption;
-
-// -D<path>: a DOOR32.SYS drop file giving the line, the user ID, the time and the node.
-extern std::optional<std::string> DropFilePath;
-
-// Reads the option words into the settings above; a bad word ends the process through usage.
-void parse_options(int argc, char** argv);
-// Takes from the drop file (-D) what the command line did not give; a drop file that cannot
-// be used ends the process with errorlevel 1 before anything is touched.
-void apply_drop_file();
-// The usage text on standard output, then errorlevel 1 (nothing saved or logged).
-[[noreturn]] void usage();

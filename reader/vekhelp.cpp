@@ -4,6 +4,7 @@
 // 80-byte buffer so that a help screen does not cost one port write per character.
 #include "reader/vekhelp.h"
 
+#include "common/colours.h"
 #include "common/exit.h"
 #include "common/keys.h"
 #include "common/log.h"
@@ -11,7 +12,7 @@
 #include "common/port.h"
 #include "common/system.h"
 #include "common/user.h"
-#include "reader/display.h"
+#include "reader/screen.h"
 
 #include <array>
 #include <cctype>

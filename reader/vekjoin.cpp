@@ -2,8 +2,6 @@
 // a pattern or the caller's joined groups page by page, and shows the joining help.
 #include "reader/vekjoin.h"
 
-#include "reader/display.h"
-
 #include "common/colours.h"
 #include "common/control.h"
 #include "common/groups.h"
@@ -13,6 +11,7 @@
 #include "common/port.h"
 #include "common/strings.h"
 #include "common/user.h"
+#include "reader/screen.h"
 #include "reader/vekhelp.h"
 
 std::string GroupField;

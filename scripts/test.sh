@@ -21,6 +21,7 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
 command -v groff >/dev/null 2>&1 || missing+=(groff-base) # renders the manual pages in their tests
 [ -x /usr/bin/telnet ] || missing+=(telnet)                # the caller's client in the telnet test
+command -v python3 >/dev/null 2>&1 || missing+=(python3)   # the include-loop check
 if ((${#missing[@]} > 0)); then
     echo "== installing: ${missing[*]}"
     as_root=()
@@ -55,6 +56,10 @@ run_suite "$SANITIZE_DIR" -DVEK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
 # ---- further checks ----
 # Later steps (manual page lint, interoperability test, ...) run here, after both suites.
+
+# No include loop between the project's files (a source file and its header count as one).
+echo "== include loops"
+bash scripts/include-cycles.sh
 
 # Fuzz targets: each on its corpus and then on 10000 new inputs from a fixed seed, so that a
 # verdict here is the same on every run of the same code (clang is installed when missing).

@@ -2,6 +2,7 @@
 #include "common/control.h"
 #include "common/join.h"
 #include "common/log.h"
+#include "common/newstree.h"
 #include "common/port.h"
 #include "common/user.h"
 

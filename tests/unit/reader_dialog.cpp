@@ -4,10 +4,11 @@
 #include "common/groups.h"
 #include "common/log.h"
 #include "common/port.h"
+#include "common/rights.h"
 #include "common/user.h"
 #include "reader/dialog.h"
 #include "reader/msglist.h"
-#include "reader/vek.h"
+#include "reader/options.h"
 #include "reader/vekjoin.h"
 #include "unit/unit_support.h"
 

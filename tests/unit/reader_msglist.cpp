@@ -221,3 +221,33 @@ TEST(SubjectCache, EveryLineComesBackAsItWasSet) {
 }
 
 } // namespace
+
+// The list's queries answer for its articles only: the two spare slots after the last one, a
+// position before the first and no list at all hold no article and no subject.
+TEST(MessageListQueries, AnswerForTheArticlesOnly) {
+    MessageList list;
+    list.count = 2;
+    list.number = {5, 9, 0, 0};
+    list.subject.resize(4);
+    list.subject[1] = std::string("Subject: second\n");
+    list.subject[2] = std::string("Subject: in a spare slot\n");
+
+    EXPECT_EQ(number_at(&list, 1), 9);
+    EXPECT_EQ(number_at(&list, 2), 0);
+    EXPECT_EQ(number_at(&list, 4), 0);
+    EXPECT_EQ(number_at(&list, -1), 0);
+    EXPECT_EQ(number_at(nullptr, 0), 0);
+
+    EXPECT_FALSE(has_subject(&list, 0));
+    EXPECT_TRUE(has_subject(&list, 1));
+    EXPECT_FALSE(has_subject(&list, 2));
+    EXPECT_FALSE(has_subject(&list, 4));
+    EXPECT_FALSE(has_subject(&list, -1));
+    EXPECT_FALSE(has_subject(nullptr, 0));
+
+    EXPECT_FALSE(list_is_empty(&list));
+    list.count = 0;
+    EXPECT_TRUE(list_is_empty(&list));
+    EXPECT_FALSE(has_subject(&list, 1));
+    EXPECT_TRUE(list_is_empty(nullptr));
+}

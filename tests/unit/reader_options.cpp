@@ -1,6 +1,6 @@
 // vek's option words and the settings they make.
 #include "posix/os.h"
-#include "reader/vek.h"
+#include "reader/options.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "common/user.h"
 #include "posix/os.h"
 #include "reader/msglist.h"
+#include "reader/options.h"
 #include "reader/prompt.h"
-#include "reader/vek.h"
 #include "unit/reader_terminal.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "common/keys.h"
 #include "common/user.h"
 #include "reader/display.h"
-#include "reader/loop.h"
 #include "reader/msglist.h"
+#include "reader/screen.h"
 #include "reader/search.h"
 #include "unit/reader_terminal.h"
 

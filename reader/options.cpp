@@ -1,0 +1,111 @@
+// vek's command line: option words, the DOOR32.SYS drop file and the usage text.
+#include "reader/options.h"
+
+#include "common/port.h"
+#include "common/strings.h"
+#include "posix/os.h"
+#include "reader/dropfile.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int PortHandle = 0;
+std::time_t TimeLimitEnd = 0;
+int LogLevelOverride = 0;
+std::optional<std::string> UserIdOption;
+
+namespace {
+
+// -D<path>: the drop file.
+std::optional<std::string> DropFilePath;
+// Options given on the command line win over the drop file.
+bool PortGiven = false;
+bool TimeGiven = false;
+
+[[noreturn]] void show_build_date() {
+    std::printf("Compiled on %s at %s", __DATE__, __TIME__);
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+} // namespace
+
+void usage() {
+    std::fputs("\nUSAGE: vek {options}\n\n", stdout);
+    std::fputs("  Options\n", stdout);
+    std::fputs("   -p<handle>    The comm port handle to use for I/O (default stdin/stdout).\n",
+               stdout);
+    std::fputs("   -u<user-ID>   The user ID to use for retrieving current settings.\n", stdout);
+    std::fputs("\n", stdout);
+    std::fputs("VEK allows you to display messages in Usenet one message per file format.\n",
+               stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+void parse_options(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (word[0] != '-' && word[0] != '/')
+            usage();
+        const char* value = word + 2;
+        switch (word[1]) {
+        case 'p':
+            PortHandle = static_cast<int>(read_decimal(value));
+            PortGiven = true;
+            break;
+        case 'u':
+            UserIdOption = std::string(value);
+            break;
+        case 't':
+            TimeLimitEnd = os::now() + static_cast<std::time_t>(read_decimal(value)) * 60;
+            TimeGiven = true;
+            break;
+        case 'D':
+            DropFilePath = std::string(value);
+            break;
+        case 'x':
+            LogLevelOverride = static_cast<int>(read_decimal(value));
+            break;
+        case 'd':
+            // The directory word is consumed and has no further effect; as the last word
+            // there is nothing to consume.
+            if (i + 1 < argc)
+                ++i;
+            break;
+        case 'V':
+            show_build_date();
+        case '\0': // a bare "-" or "/"
+            break;
+        default:
+            usage();
+        }
+    }
+}
+
+void apply_drop_file() {
+    if (!DropFilePath)
+        return;
+    DropFile drop;
+    std::string error;
+    if (!read_drop_file(*DropFilePath, drop, error)) {
+        std::printf("Unable to use the drop file %s: %s\n", DropFilePath->c_str(), error.c_str());
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    if (!PortGiven) {
+        // Comm type 0 is the local console; a telnet handle of -1 means the door runs on
+        // standard input and output.
+        PortHandle = drop.CommType == 0 || drop.Handle < 0 ? 0 : drop.Handle;
+        if (PortHandle != 0)
+            RequestedLine.Telnet = drop.CommType == 2 ? 1 : 0;
+    }
+    if (!UserIdOption)
+        UserIdOption = drop.UserHandle;
+    if (!TimeGiven)
+        TimeLimitEnd = os::now() + static_cast<std::time_t>(drop.MinutesLeft) * 60;
+    // The node takes the place of TASK for the log file name and the BBS's user record.
+    os::set_environment("TASK", std::to_string(drop.Node));
+    RequestedLine.Ascii = drop.Emulation == 0;
+}
