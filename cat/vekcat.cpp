@@ -4,7 +4,6 @@
 #include "posix/os.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -35,7 +34,7 @@ int main(int argc, char** argv) {
     // buffer of this program holds them. A read or write error ends the copy early, as the
     // end of the file would.
     std::fflush(stdout);
-    os::copy_to_end(fileno(in), STDOUT_FILENO);
+    os::copy_to_end(fileno(in), fileno(stdout));
 
     std::fclose(in);
     return 0;

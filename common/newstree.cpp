@@ -6,18 +6,10 @@
 #include "common/log.h"
 #include "posix/os.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace {
 
 bool is_white(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-bool path_exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
 }
 
 } // namespace
@@ -75,7 +67,7 @@ std::string article_path(const std::string& directory, long number) {
 }
 
 int create_path(const std::string& path) {
-    if (path_exists(path))
+    if (os::path_exists(path))
         return 0;
     log_message(20, "Creating path %s", path.c_str());
     size_t at = path.find_last_of("\\/:");

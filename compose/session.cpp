@@ -10,7 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace compose {
+
+namespace {
+
+// -u: the user ID for load_user; none lets it choose.
 std::optional<std::string> UserIdArgument;
+
+} // namespace
+
 int PortHandle = 0;
 int LogLevelOverride = 0;
 std::string ReplyFile;
@@ -88,3 +96,5 @@ bool start_session(const std::string& banner, int level_line_level) {
     }
     return true;
 }
+
+} // namespace compose

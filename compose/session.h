@@ -4,14 +4,17 @@
 #include <optional>
 #include <string>
 
-// Values of the command line, set once before anything else runs.
-extern std::optional<std::string> UserIdArgument; // -u
-extern int PortHandle;                            // -p, 0 = local console
-extern int LogLevelOverride;                      // -x, 0 = the control file's LogLevel
-extern std::string ReplyFile;                     // -f, empty = a new message
-extern long ReplyOffset;                          // -o, where the message starts in a mail file
-extern std::string MailboxName;                   // -s, selects the per-mailbox signature
-extern bool VerboseQuote;                         // -v, flips
+// The command line and the start-up that vekpost and vekmail share: program-wide names of
+// those two programs, each of the door programs keeping its own in a namespace of its own.
+namespace compose {
+
+// Values of the command line, set once before anything else runs (-u goes to load_user).
+extern int PortHandle;          // -p, 0 = local console
+extern int LogLevelOverride;    // -x, 0 = the control file's LogLevel
+extern std::string ReplyFile;   // -f, empty = a new message
+extern long ReplyOffset;        // -o, where the message starts in a mail file
+extern std::string MailboxName; // -s, selects the per-mailbox signature
+extern bool VerboseQuote;       // -v, flips
 // The per-run file the message is composed in, in the caller's directory.
 extern std::string MessageFile;
 
@@ -37,3 +40,5 @@ std::string show_program_banner(const char* name, unsigned char suffix);
 // port, and the message file created exclusively in the caller's directory. False when the
 // message file cannot be created (logged).
 bool start_session(const std::string& banner, int level_line_level);
+
+} // namespace compose

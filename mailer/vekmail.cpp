@@ -44,8 +44,8 @@ void edit_loop() {
     bool signed_once = false;
     while (true) {
         if (run_editor) {
-            call_editor(MessageFile, PortHandle);
-            acceptable = check_mail_header(MessageFile);
+            call_editor(compose::MessageFile, compose::PortHandle);
+            acceptable = check_mail_header(compose::MessageFile);
         }
         run_editor = true;
         if (acceptable)
@@ -57,18 +57,18 @@ void edit_loop() {
                        colour::BrightYellow, colour::Cyan);
         int key = get_prompt_key(1);
         if (key == 'a' || key == 'A') {
-            std::remove(MessageFile.c_str());
+            std::remove(compose::MessageFile.c_str());
             return;
         }
         if (!acceptable || (key != 's' && key != 'S'))
             continue;
         // A second try after a failed hand-over must not sign the message again.
         if (!signed_once) {
-            append_signature(MessageFile, MailboxName, MailSignatures);
+            append_signature(compose::MessageFile, compose::MailboxName, MailSignatures);
             signed_once = true;
         }
-        if (send_mail(MessageFile)) {
-            std::remove(MessageFile.c_str());
+        if (send_mail(compose::MessageFile)) {
+            std::remove(compose::MessageFile.c_str());
             return;
         }
         // Not sent: the message stays, and the caller chooses again.
@@ -77,6 +77,8 @@ void edit_loop() {
 }
 
 } // namespace
+
+namespace vekmail {
 
 void finish(int errorlevel) {
     if (errorlevel != 2) {
@@ -92,25 +94,28 @@ void finish(int errorlevel) {
         std::exit(errorlevel);
 }
 
-int vekmail_main(int argc, char** argv) {
-    std::string banner = show_program_banner("VEKMAIL", VersionChar);
-    parse_options(argc, argv, OptionRules{true, show_usage});
-    set_exit_routine(finish);
+} // namespace vekmail
 
-    if (!start_session(banner, 10)) {
-        finish(0);
+int vekmail_main(int argc, char** argv) {
+    std::string banner = compose::show_program_banner("VEKMAIL", VersionChar);
+    compose::parse_options(argc, argv, compose::OptionRules{true, show_usage});
+    set_exit_routine(vekmail::finish);
+
+    if (!compose::start_session(banner, 10)) {
+        vekmail::finish(0);
         return 0;
     }
-    bool composed = ReplyFile.empty()
-                        ? compose_new_mail(MessageFile)
-                        : quote_mail(ReplyFile, MessageFile, ReplyOffset, VerboseQuote);
+    bool composed = compose::ReplyFile.empty()
+                        ? compose_new_mail(compose::MessageFile)
+                        : quote_mail(compose::ReplyFile, compose::MessageFile, compose::ReplyOffset,
+                                     compose::VerboseQuote);
     if (!composed) {
         // Nothing to send: the file made for the message is not left behind empty.
-        std::remove(MessageFile.c_str());
-        finish(0);
+        std::remove(compose::MessageFile.c_str());
+        vekmail::finish(0);
         return 0;
     }
     edit_loop();
-    finish(0);
+    vekmail::finish(0);
     return 0;
 }

@@ -35,6 +35,8 @@ int copy_to_end(int in, int out);
 // Creates one directory level. 0 or the errno value.
 int make_directory(const std::string& path);
 bool is_directory(const std::string& path);
+// True when something (a file, a folder, ...) is there under that name.
+bool path_exists(const std::string& path);
 // The size in bytes of an open file; -1 when it has no descriptor (a stream in memory) or
 // the size cannot be told.
 long open_file_size(std::FILE* file);

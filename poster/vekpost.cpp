@@ -48,29 +48,29 @@ void edit_loop(const ArticleHeader& answered) {
     bool signed_once = false;
     while (true) {
         if (run_editor)
-            call_editor(MessageFile, PortHandle);
+            call_editor(compose::MessageFile, compose::PortHandle);
         run_editor = true;
         put_printf("\n%sA%sbort, %sE%sdit, or %sS%save [aEs] ? ", colour::BrightYellow,
                    colour::Cyan, colour::BrightYellow, colour::Cyan, colour::BrightYellow,
                    colour::Cyan);
         int key = get_prompt_key(1);
         if (key == 'a' || key == 'A') {
-            std::remove(MessageFile.c_str());
+            std::remove(compose::MessageFile.c_str());
             return;
         }
         if (key != 's' && key != 'S')
             continue;
 
         // An editor that failed or was left without saving can leave nothing behind.
-        if (message_is_empty(MessageFile)) {
+        if (message_is_empty(compose::MessageFile)) {
             put_printf("\n%sThe message is empty: there is nothing to post%s", colour::BrightRed,
                        colour::Cyan);
-            log_message(3, "Message file %s is empty - not posted", MessageFile.c_str());
+            log_message(3, "Message file %s is empty - not posted", compose::MessageFile.c_str());
             run_editor = false;
             continue;
         }
         // The table's access rights hold whatever the Newsgroups line was edited to.
-        std::string refused = refused_group(MessageFile);
+        std::string refused = refused_group(compose::MessageFile);
         if (!refused.empty()) {
             put_printf("\n%sPosting to %s%s%s is not allowed%s", colour::BrightRed,
                        colour::BrightCyan, refused.c_str(), colour::BrightRed, colour::Cyan);
@@ -79,11 +79,11 @@ void edit_loop(const ArticleHeader& answered) {
             continue;
         }
         if (!signed_once) {
-            append_signature(MessageFile, MailboxName, NewsSignatures);
+            append_signature(compose::MessageFile, compose::MailboxName, NewsSignatures);
             signed_once = true;
         }
         int stored = 0;
-        std::optional<ArticleHeader> posted = post_article(MessageFile, answered, &stored);
+        std::optional<ArticleHeader> posted = post_article(compose::MessageFile, answered, &stored);
         if (posted && stored == 0) {
             // Nothing was stored: the caller's text stays for another try.
             put_printf("\n%sThe article could not be stored%s", colour::BrightRed, colour::Cyan);
@@ -91,12 +91,14 @@ void edit_loop(const ArticleHeader& answered) {
             run_editor = false;
             continue;
         }
-        std::remove(MessageFile.c_str());
+        std::remove(compose::MessageFile.c_str());
         return;
     }
 }
 
 } // namespace
+
+namespace vekpost {
 
 void finish(int errorlevel) {
     close_article_queues();
@@ -109,28 +111,31 @@ void finish(int errorlevel) {
         std::exit(errorlevel);
 }
 
-int vekpost_main(int argc, char** argv) {
-    std::string banner = show_program_banner("VEKPOST", VersionChar);
-    parse_options(argc, argv, OptionRules{false, show_usage});
-    set_exit_routine(finish);
+} // namespace vekpost
 
-    if (!start_session(banner, 6)) {
-        finish(0);
+int vekpost_main(int argc, char** argv) {
+    std::string banner = compose::show_program_banner("VEKPOST", VersionChar);
+    compose::parse_options(argc, argv, compose::OptionRules{false, show_usage});
+    set_exit_routine(vekpost::finish);
+
+    if (!compose::start_session(banner, 6)) {
+        vekpost::finish(0);
         return 0;
     }
     // The six unique characters of the file name also make the Message-ID unique.
-    MessageIdUnique = MessageFile.substr(MessageFile.size() - 6);
+    MessageIdUnique = compose::MessageFile.substr(compose::MessageFile.size() - 6);
 
     log_message(9, "%s, %d", "vekpost", __LINE__);
     std::optional<ArticleHeader> answered =
-        ReplyFile.empty() ? compose_new_article(MessageFile)
-                          : compose_followup(ReplyFile, MessageFile, ReplyOffset, VerboseQuote);
+        compose::ReplyFile.empty() ? compose_new_article(compose::MessageFile)
+                                   : compose_followup(compose::ReplyFile, compose::MessageFile,
+                                                      compose::ReplyOffset, compose::VerboseQuote);
     if (!answered) {
-        std::remove(MessageFile.c_str());
-        finish(0);
+        std::remove(compose::MessageFile.c_str());
+        vekpost::finish(0);
         return 0;
     }
     edit_loop(*answered);
-    finish(0);
+    vekpost::finish(0);
     return 0;
 }

@@ -101,7 +101,7 @@ std::vector<std::string> reply_arguments(ReplyKind kind) {
     if (kind != ReplyKind::Post)
         words.push_back("-f" + article_path(User.CurrentDir.value_or(""), User.CurrentMessage));
     words.push_back("-u" + User.UserId);
-    words.push_back("-p" + decimal(PortHandle));
+    words.push_back("-p" + decimal(vek::PortHandle));
     words.push_back("-x" + decimal(Sys.LogLevel));
     words.push_back("-s" + User.NewsGroup.value_or(""));
     if (Sys.ShowAllHeaders)

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace vek {
+
 int PortHandle = 0;
 std::time_t TimeLimitEnd = 0;
 int LogLevelOverride = 0;
@@ -109,3 +111,5 @@ void apply_drop_file() {
     os::set_environment("TASK", std::to_string(drop.Node));
     RequestedLine.Ascii = drop.Emulation == 0;
 }
+
+} // namespace vek

@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+// vek's own program-wide names (the other door programs have theirs in their own namespaces).
+namespace vek {
+
 // The caller's line (-p): an open descriptor; 0 = the local console.
 extern int PortHandle;
 // The end of the caller's time (-t), calendar seconds; 0 = no limit.
@@ -23,3 +26,5 @@ void parse_options(int argc, char** argv);
 void apply_drop_file();
 // The usage text on standard output, then errorlevel 1 (nothing saved or logged).
 [[noreturn]] void usage();
+
+} // namespace vek

@@ -28,9 +28,9 @@ std::string PromptBuffer;
 // Returns the minutes left for %t, or 99 without a limit. Warns at five and at two minutes
 // and ends the run once both warnings were given and the time is up.
 long check_time_limit() {
-    if (TimeLimitEnd <= 0)
+    if (vek::TimeLimitEnd <= 0)
         return 99;
-    long left = static_cast<long>(TimeLimitEnd - os::now());
+    long left = static_cast<long>(vek::TimeLimitEnd - os::now());
     if (left <= 299 && WarningsGiven == 0) {
         put_printf("%sFIVE MINUTES LEFT\n", colour::White);
         WarningsGiven = 1;

@@ -21,6 +21,8 @@ constexpr const char* ModuleName = "vek";
 
 } // namespace
 
+namespace vek {
+
 void finish(int errorlevel) {
     // Leave the caller's screen in white; after a lost carrier nothing more goes out.
     if (errorlevel != 2) {
@@ -40,25 +42,27 @@ void finish(int errorlevel) {
         std::exit(errorlevel);
 }
 
+} // namespace vek
+
 int vek_main(int argc, char** argv) {
-    set_exit_routine(finish);
+    set_exit_routine(vek::finish);
     std::printf("VEK [1.%02d%c]\n", VersionMinor, VersionSuffix);
     // The version line must come before anything the port writes to the same screen.
     std::fflush(stdout);
 
-    parse_options(argc, argv);
-    apply_drop_file();
+    vek::parse_options(argc, argv);
+    vek::apply_drop_file();
     load_system_control();
 
     char banner[32];
     std::snprintf(banner, sizeof banner, "VEK [1.%02d%c]", VersionMinor, VersionSuffix);
-    open_program_log(LogLevelOverride, banner, 1, 6);
+    open_program_log(vek::LogLevelOverride, banner, 1, 6);
 
-    load_user(UserIdOption);
-    port_setup(User.Cols, User.Rows, User.Hotkeys, PortHandle);
+    load_user(vek::UserIdOption);
+    port_setup(User.Cols, User.Rows, User.Hotkeys, vek::PortHandle);
     read_join_file();
     reader_loop();
 
-    finish(0);
+    vek::finish(0);
     return 0;
 }

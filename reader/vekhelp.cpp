@@ -19,13 +19,16 @@
 #include <string>
 #include <vector>
 
-int HelpLine = 0;
-int Paging = 1;
-std::string NextHelpFile;
 char LastResponse = 0;
 int Blinking = 0;
 
 namespace {
+
+// Lines shown since the last pause, and whether the viewer pauses at all.
+int HelpLine = 0;
+int Paging = 1;
+// The file a chaining code named, shown when the current one ends.
+std::string NextHelpFile;
 
 constexpr const char* ModuleName = "vekhelp";
 constexpr size_t OutputBufferSize = 80;

@@ -20,11 +20,7 @@ constexpr int HelpLeft = 0x105;
 constexpr int HelpRight = 0x106;
 constexpr int HelpClearScreen = 0x107;
 
-// Viewer state. HelpLine counts the lines since the last pause; Paging off means no pauses;
-// LastResponse is the last menu answer; Blinking is set by the blink code.
-extern int HelpLine;
-extern int Paging;
-extern std::string NextHelpFile;
+// Viewer state: LastResponse is the last menu answer; Blinking is set by the blink code.
 extern char LastResponse;
 extern int Blinking;
 
@@ -36,7 +32,7 @@ int show_help(const std::string& name);
 int more_prompt(std::FILE*& file);
 // Sends one display code (a colour attribute or one of the codes above).
 void help_code(int code);
-// Switches the open file to NextHelpFile: HelpContinue, HelpEnded (none pending) or
+// Switches the open file to the pending next one: HelpContinue, HelpEnded (none pending) or
 // HelpNoFile (it cannot be opened; the current file stays open).
 int next_help_file(std::FILE*& file);
 // The ANSI sequence of a display code.

@@ -14,9 +14,11 @@
 #include "reader/screen.h"
 #include "reader/vekhelp.h"
 
-std::string GroupField;
-
 namespace {
+
+// What the caller typed at the chooser's prompt. It lives for the whole run and is not
+// cleared when the chooser is entered again, so the group chosen last time is offered again.
+std::string GroupField;
 
 constexpr const char* ModuleName = "vekjoin";
 

@@ -5,12 +5,9 @@
 #include <optional>
 #include <string>
 
-// What the caller typed at the chooser's prompt. It lives for the whole run and is not
-// cleared when the chooser is entered again, so the group chosen last time is offered again.
-extern std::string GroupField;
-
 // Asks for a group until the caller chooses one or leaves. Returns the chosen name (the
-// field itself, valid until the next call), or an empty text when the caller left.
+// field itself, valid until the next call), or an empty text when the caller left. The field
+// keeps what was typed for the whole run, so the group chosen last time is offered again.
 const std::string& choose_group();
 
 // The group after `name` in the newsgroup table: the first group when `name` is the last one

@@ -47,7 +47,7 @@ class DialogTest : public testing::Test {
         User.NewsGroup = "comp.test";
         User.CurrentDir = "/news/comp/test";
         User.CurrentMessage = 42;
-        PortHandle = 7;
+        vek::PortHandle = 7;
         Groups.Loaded = true;
         Groups.Entries = {group("alt.one"), group("comp.test"), group("misc.last")};
     }

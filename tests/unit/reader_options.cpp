@@ -10,16 +10,16 @@
 namespace {
 
 void parse(std::vector<std::string> words) {
-    PortHandle = 0;
-    TimeLimitEnd = 0;
-    LogLevelOverride = 0;
-    UserIdOption.reset();
+    vek::PortHandle = 0;
+    vek::TimeLimitEnd = 0;
+    vek::LogLevelOverride = 0;
+    vek::UserIdOption.reset();
     words.insert(words.begin(), "vek");
     std::vector<char*> argv;
     for (auto& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    parse_options(static_cast<int>(words.size()), argv.data());
+    vek::parse_options(static_cast<int>(words.size()), argv.data());
 }
 
 } // namespace
@@ -49,10 +49,10 @@ TEST(VekOptions, ValuesFollowTheirLetter) {
     for (const auto& c : cases) {
         parse(c.words);
         std::string shown = c.words.empty() ? "(none)" : c.words.front();
-        EXPECT_EQ(PortHandle, c.port) << shown;
-        EXPECT_EQ(LogLevelOverride, c.level) << shown;
-        EXPECT_EQ(UserIdOption.value_or("<none>"), c.user ? c.user : "<none>") << shown;
-        EXPECT_EQ(TimeLimitEnd, 0) << shown;
+        EXPECT_EQ(vek::PortHandle, c.port) << shown;
+        EXPECT_EQ(vek::LogLevelOverride, c.level) << shown;
+        EXPECT_EQ(vek::UserIdOption.value_or("<none>"), c.user ? c.user : "<none>") << shown;
+        EXPECT_EQ(vek::TimeLimitEnd, 0) << shown;
     }
 }
 
@@ -60,17 +60,17 @@ TEST(VekOptions, TimeLimitIsTakenFromTheClockWhileReading) {
     os::set_clock_offset(0);
     std::time_t before = os::now();
     parse({"-t30"});
-    EXPECT_GE(TimeLimitEnd, before + 30 * 60);
-    EXPECT_LE(TimeLimitEnd, os::now() + 30 * 60);
+    EXPECT_GE(vek::TimeLimitEnd, before + 30 * 60);
+    EXPECT_LE(vek::TimeLimitEnd, os::now() + 30 * 60);
 
     parse({"-t0"});
-    EXPECT_GE(TimeLimitEnd, before);
-    EXPECT_LE(TimeLimitEnd, os::now());
+    EXPECT_GE(vek::TimeLimitEnd, before);
+    EXPECT_LE(vek::TimeLimitEnd, os::now());
 
     // The clock seam moves the limit with it.
     os::set_clock_offset(3600);
     parse({"-t1"});
-    EXPECT_GE(TimeLimitEnd, before + 3600 + 60);
+    EXPECT_GE(vek::TimeLimitEnd, before + 3600 + 60);
     os::set_clock_offset(0);
 }
 

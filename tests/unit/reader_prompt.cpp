@@ -27,11 +27,11 @@ class PromptTest : public ::testing::Test {
         User.NewsGroup = "comp.os.os2";
         User.CurrentDir = "/news/comp/os/os2";
         User.CurrentMessage = 120;
-        TimeLimitEnd = 0;
+        vek::TimeLimitEnd = 0;
         WarningsGiven = 0;
         os::set_clock_offset(0);
     }
-    void TearDown() override { TimeLimitEnd = 0; }
+    void TearDown() override { vek::TimeLimitEnd = 0; }
 
     // Expands the template, returning the text and what reached the screen.
     std::string expand(const std::string& tmpl, const MessageList& list, int percent = 0,
@@ -46,7 +46,7 @@ class PromptTest : public ::testing::Test {
     }
 
     // Puts the end of the time limit `left` seconds from now.
-    void seconds_left(long left) { TimeLimitEnd = os::now() + left; }
+    void seconds_left(long left) { vek::TimeLimitEnd = os::now() + left; }
 };
 
 struct Expansion {
