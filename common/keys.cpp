@@ -165,7 +165,10 @@ int doorway_key() {
 
 int get_prompt_key(int echo) {
     int key = get_key(echo);
-    return key == 27 ? csi_key() : key;
+    if (key == 27)
+        return csi_key();
+    // A Doorway pair: its scan code is no key of its own ("H" of cursor up is not "h").
+    return key == 0 ? doorway_key() : key;
 }
 
 void get_string(std::string& buffer, int length) {

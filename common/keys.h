@@ -26,8 +26,9 @@ void unpress(int key);
 int csi_key();
 // The key of a Doorway pair whose zero byte has been read; 0 for an unknown scan code.
 int doorway_key();
-// get_key for a prompt that takes single keys: a cursor or function key comes back as one
-// code above 255 (or 0 for an unknown sequence), never as the bytes of its sequence.
+// get_key for a prompt that takes single keys: a cursor or function key (an escape sequence
+// or a Doorway pair) comes back as one code above 255 (or 0 for an unknown sequence), never
+// as the bytes of its sequence.
 int get_prompt_key(int echo);
 // Echoed line input of at most length characters.
 void get_string(std::string& buffer, int length);

@@ -72,22 +72,34 @@ void notice_signal(const char* who) {
     }
 }
 
-// Every LF as CR LF; on a telnet line every 0xFF doubled.
+// Every LF as CR LF; on a telnet line every 0xFF doubled. The bytes between are copied in
+// runs found with memchr: a page is sent this way at every flush, twice with the screen copy.
 void translate(const char* bytes, size_t length, bool telnet, std::string& out) {
-    size_t start = 0;
-    for (size_t i = 0; i < length; ++i) {
-        char c = bytes[i];
-        if (c == '\n') {
-            out.append(bytes + start, i - start);
-            out += "\r\n";
-            start = i + 1;
-        } else if (telnet && c == '\xff') {
-            out.append(bytes + start, i + 1 - start);
-            out += '\xff';
-            start = i + 1;
+    out.reserve(out.size() + length + length / 16);
+    const char* at = bytes;
+    const char* const end = bytes + length;
+    const char* lf = nullptr; // the next LF at or after `at`, or end; found again once passed
+    while (at < end) {
+        if (!lf || lf < at) {
+            lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+            if (!lf)
+                lf = end;
         }
+        if (telnet) {
+            if (const char* ff = static_cast<const char*>(
+                    std::memchr(at, '\xff', static_cast<size_t>(lf - at)))) {
+                out.append(at, static_cast<size_t>(ff + 1 - at));
+                out += '\xff';
+                at = ff + 1;
+                continue;
+            }
+        }
+        out.append(at, static_cast<size_t>(lf - at));
+        if (lf == end)
+            break;
+        out += "\r\n";
+        at = lf + 1;
     }
-    out.append(bytes + start, length - start);
 }
 
 // The bytes as the caller's terminal gets them.

@@ -236,6 +236,23 @@ int replace_file(const std::string& temp, const std::string& target) {
     return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
+int open_for_reading(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+long read_some(int fd, char* buffer, size_t length) {
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, length);
+        if (n >= 0 || errno != EINTR)
+            return static_cast<long>(n);
+    }
+}
+
+void close_file(int fd) {
+    if (fd >= 0)
+        ::close(fd);
+}
+
 int read_regular_file(const std::string& path, std::string& bytes, size_t max_bytes) {
     bytes.clear();
     struct stat st;

@@ -58,6 +58,11 @@ std::FILE* open_memory_stream(const std::string& bytes);
 constexpr int NotRegularFile = -1;
 constexpr int FileTooLarge = -2;
 int read_regular_file(const std::string& path, std::string& bytes, size_t max_bytes);
+// A file opened for reading with a descriptor of its own: -1 when it cannot be opened.
+int open_for_reading(const std::string& path);
+// Reads up to length bytes; the count, 0 at the end, -1 on an error (EINTR is retried).
+long read_some(int fd, char* buffer, size_t length);
+void close_file(int fd);
 // Replaces the file's content: the bytes are written to a new file beside it (with the
 // file's permission bits), every write, the flush to disk and the close are checked, and only
 // then is it renamed into place, so that the file is never missing or half written; on any

@@ -15,7 +15,9 @@
 #include "reader/prompt.h"
 #include "reader/screen.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <string>
 
 namespace {
@@ -98,14 +100,14 @@ bool message_matches(MessageList* list, int position, const char* pattern) {
         return wildcard_match(subject.c_str(), pattern) != 0;
     }
     std::string name = article_file(number_at(list, position));
-    FilePtr file = open_text_file(name, "rb");
+    TextReader file(name);
     if (!file) {
         log_message(3, "Unable to open message %s", name.c_str());
         return false;
     }
     log_message(14, "Searching message header of \"%s\" for pattern=\"%s\"", name.c_str(), pattern);
     std::string line;
-    while (read_text_line(file.get(), line) && !ends_header(line)) {
+    while (file.read_line(line) && !ends_header(line)) {
         decode_for_caller(line);
         if (!has_subject(list, position) && starts_with(line, "Subject: "))
             list->subject[position] = line;
@@ -151,6 +153,10 @@ int search_backward(MessageList* list, int position) {
 
 namespace {
 
+// The header line being read for the listing; kept so that its room is reused from article
+// to article.
+std::string HeaderLine;
+
 // Reads the article's header for the listing: keeps the line that matches the header
 // pattern, tests SearchPattern when the article is not yet known to match, and caches the
 // Subject line. Returns false when the file cannot be opened.
@@ -158,14 +164,14 @@ bool read_listing_header(MessageList* list, int position, const char* header_pat
                          bool& matching, std::string& found) {
     long number = number_at(list, position);
     std::string name = article_file(number);
-    FilePtr file = open_text_file(name, "r");
+    TextReader file(name);
     if (!file) {
         log_message(3, "Unable to open message %s", name.c_str());
         return false;
     }
     bool kept = false;
-    std::string line;
-    while (read_text_line(file.get(), line) && !ends_header(line)) {
+    std::string& line = HeaderLine;
+    while (file.read_line(line) && !ends_header(line)) {
         // Encoded words are matched, cached and listed as the caller reads them.
         decode_for_caller(line);
         if (!has_subject(list, position) && starts_with(line, "Subject: ")) {
@@ -200,13 +206,24 @@ namespace {
 class PageBuffer {
   public:
     void add(const char* text) { page_ += text; }
-    // Formats like put_printf, at most 256 bytes.
+    // The line as put_printf would format "%s%7ld %s%s\n" (cyan, the number, the text,
+    // green), at most 256 bytes; built by hand, since a page of lines is made for every
+    // screen of the listing.
     void add_line(long number, const char* text) {
-        char line[257];
-        int n = std::snprintf(line, sizeof line, "%s%7ld %s%s\n", colour::Cyan, number, text,
-                              colour::BrightGreen);
-        if (n > 0)
-            page_.append(line, static_cast<size_t>(std::min(n, 256)));
+        const size_t start = page_.size();
+        page_ += colour::Cyan;
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        const size_t width = static_cast<size_t>(end - digits);
+        if (width < 7)
+            page_.append(7 - width, ' ');
+        page_.append(digits, width);
+        page_ += ' ';
+        page_ += text;
+        page_ += colour::BrightGreen;
+        page_ += '\n';
+        if (page_.size() - start > 256)
+            page_.resize(start + 256);
     }
     void flush() {
         if (!page_.empty())
@@ -231,10 +248,10 @@ int list_messages(MessageList* list, int start, const char* header_pattern) {
     long first = number_at(list, 0);
     long last = list->count > 0 ? number_at(list, list->count - 1) : first;
 
+    std::string line; // the listed header line; its room is reused from article to article
     for (int position = std::max(start, 0); position < list->count; ++position) {
         bool matching = !has_pattern();
         bool needs_reading = true;
-        std::string line;
         if (has_subject(list, position)) {
             line = list->subject.line(position);
             if (!matching && starts_with(*User.SearchPattern, "Subject:")) {

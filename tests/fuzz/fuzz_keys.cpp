@@ -2,11 +2,17 @@
 // line reader and then by the line editor. The line reader agrees with a plain reference on
 // plain typing (printable characters, backspace, delete, Enter) and never keeps more than it
 // may or anything unprintable; the line editor keeps to its room and to printable text.
+//
+// With the top bit of the first byte set, the input is read by the single-key prompt
+// instead: any bytes give plain keys or the codes of the key table, and keys written as a run
+// of the table's sequences (each byte of the input picks one) come back one code per
+// sequence, none of their bytes left over as a key.
 #include "common/keys.h"
 #include "common/port.h"
 #include "fuzz_support.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -33,12 +39,104 @@ std::string plain_line(const std::string& keys, size_t length) {
     return line;
 }
 
+struct Sequence {
+    const char* bytes;
+    int key;
+};
+
+// What today's terminals and Doorway send for the keys without a character, and a few
+// sequences that mean no key of the table (0).
+const Sequence Sequences[] = {
+    {"\x1b[A", KeyUp},
+    {"\x1bOA", KeyUp},
+    {"\x1b[B", KeyDown},
+    {"\x1bOB", KeyDown},
+    {"\x1b[C", KeyRight},
+    {"\x1b[1;5C", KeyRight},
+    {"\x1b[D", KeyLeft},
+    {"\x1bOD", KeyLeft},
+    {"\x1b[H", KeyHome},
+    {"\x1b[1~", KeyHome},
+    {"\x1b[7~", KeyHome},
+    {"\x1bOH", KeyHome},
+    {"\x1b[F", KeyEnd},
+    {"\x1b[K", KeyEnd},
+    {"\x1b[4~", KeyEnd},
+    {"\x1b[8~", KeyEnd},
+    {"\x1b[2~", KeyInsert},
+    {"\x1b[3~", KeyDelete},
+    {"\x1b[3;2~", KeyDelete},
+    {"\x1b[5~", KeyPgUp},
+    {"\x1b[6~", KeyPgDn},
+    {"\x1b[15~", 0},
+    {"\x1bOP", 0},
+    {"\x1b[Z", 0},
+    {"\x1bq", 0},
+    {"\x00H", KeyUp},
+    {"\x00P", KeyDown},
+    {"\x00S", KeyDelete},
+    {"\x00G", KeyHome},
+    {"\x00k", 0},
+};
+constexpr size_t SequenceCount = sizeof Sequences / sizeof Sequences[0];
+
+bool table_key(int key) {
+    if (key >= 0 && key <= 255)
+        return true;
+    for (const Sequence& s : Sequences)
+        if (s.key == key)
+            return true;
+    return false;
+}
+
+// Reads single keys until the input ends; returns them.
+std::vector<int> prompt_keys(const std::string& keys) {
+    fuzz::console_keys(keys);
+    Port = PortSettings{};
+    port_setup(80, 24, 1, 0);
+    std::vector<int> got;
+    try {
+        for (;;)
+            got.push_back(get_prompt_key(0));
+    } catch (const fuzz::ProgramExit&) {
+    }
+    return got;
+}
+
+void check_prompt_keys(const std::string& bytes) {
+    for (int key : prompt_keys(bytes))
+        fuzz::check(table_key(key), "a prompt key is a character or a code of the key table");
+
+    // Each byte picks a sequence or, for the upper half, a plain character.
+    std::string typed;
+    std::vector<int> expected;
+    for (unsigned char pick : bytes) {
+        if (pick < 128) {
+            const Sequence& s = Sequences[pick % SequenceCount];
+            typed += s.bytes[0] == 0 ? std::string(1, '\0') + (s.bytes + 1) : std::string(s.bytes);
+            expected.push_back(s.key);
+        } else {
+            char c = static_cast<char>(0x20 + pick % 0x5F);
+            typed += c;
+            expected.push_back(c);
+        }
+    }
+    fuzz::check(prompt_keys(typed.substr(0, 4096)).size() <= expected.size(),
+                "no byte of a sequence is left over as a key");
+    if (typed.size() <= 4096)
+        fuzz::check(prompt_keys(typed) == expected, "each sequence gives its key");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::setup_process();
     if (size < 2)
         return 0;
+    if (data[0] & 0x80) {
+        check_prompt_keys(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+        return 0;
+    }
     const int length = data[0] % 80 + 1;
     const std::string keys(reinterpret_cast<const char*>(data) + 1, size - 1);
     bool plain = true;

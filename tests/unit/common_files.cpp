@@ -1,4 +1,5 @@
 // Files and directories through the operating-system layer.
+#include "common/textfile.h"
 #include "posix/os.h"
 
 #include "unit/unit_support.h"
@@ -165,4 +166,40 @@ TEST_F(Files, WrittenBesideAndRenamedIntoPlace) {
     // A file that is not there is not made; nothing is left beside it.
     EXPECT_EQ(os::write_file_beside(dir + "/gone", "x"), ENOENT);
     EXPECT_EQ(os::list_regular_files(dir), std::vector<std::string>{"m"});
+}
+
+// The descriptor reader gives the same pieces as the stream reader, whatever the file holds:
+// long lines in pieces, NULs, CR LF, lines across its 4 KiB blocks, no final newline.
+TEST_F(Files, TextReaderReadsAsTheStreamReaderDoes) {
+    std::string across_blocks;
+    for (int i = 0; i < 300; ++i)
+        across_blocks += "line " + std::to_string(i) +
+                         std::string(static_cast<size_t>(i % 40), 'x') + (i % 3 ? "\n" : "\r\n");
+    const std::string cases[] = {
+        "",
+        "Subject: one\nFrom: two\n\nbody",
+        std::string(600, 's') + "\n" + std::string(254, 't') + "\n" + std::string(253, 'u') +
+            "\r\n",
+        std::string("a\0b\nc\r\0\n\r\r\n\0\n", 14),
+        across_blocks,
+        std::string(4095, 'y') + "\r\n" + std::string(5000, 'z'),
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.substr(0, 40));
+        write("t", bytes);
+        for (size_t max_chars : {size_t{254}, size_t{5}}) {
+            FilePtr stream = open_text_file(dir + "/t", "r");
+            TextReader reader(dir + "/t");
+            ASSERT_TRUE(stream && reader);
+            std::string expected, got;
+            for (;;) {
+                bool more = read_text_line(stream.get(), expected, max_chars);
+                ASSERT_EQ(reader.read_line(got, max_chars), more);
+                if (!more)
+                    break;
+                ASSERT_EQ(got, expected);
+            }
+        }
+    }
+    EXPECT_FALSE(TextReader(dir + "/missing"));
 }

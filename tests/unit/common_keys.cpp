@@ -165,12 +165,14 @@ TEST_F(KeysTest, CsiAndDoorwayKeys) {
 // A single-key prompt gets a cursor or function key as one code: none of the bytes of its
 // sequence is echoed or left over as a key of its own.
 TEST_F(KeysTest, PromptKeysTakeWholeSequences) {
-    type("\x1b[Ax\x1b[6~\x1bOB\x1b[3~\x1bqy");
+    type(std::string("\x1b[Ax\x1b[6~\x1bOB\x1b[3~\x1bq\0H\0ky", 22));
     EXPECT_EQ(get_prompt_key(1), KeyUp);
     EXPECT_EQ(get_prompt_key(1), 'x');
     EXPECT_EQ(get_prompt_key(1), KeyPgDn);
     EXPECT_EQ(get_prompt_key(1), KeyDown);
     EXPECT_EQ(get_prompt_key(1), KeyDelete);
+    EXPECT_EQ(get_prompt_key(1), 0);
+    EXPECT_EQ(get_prompt_key(1), KeyUp); // a Doorway pair
     EXPECT_EQ(get_prompt_key(1), 0);
     EXPECT_EQ(get_prompt_key(1), 'y');
     EXPECT_EQ(screen(), "xy");

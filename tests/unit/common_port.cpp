@@ -179,7 +179,8 @@ TEST_F(PortTest, TcpLineSpeaksTelnet) {
     port_setup(80, 24, 1, line);
     EXPECT_EQ(drain(caller, true), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f");
 
-    put("\xff\n");
+    put("\xff\n\xff\xff"
+        "a\n\nb\xff");
     const std::string keys = std::string("\xff\xfb\x1f\xff\xfa\x1f\x00\x5a\x00\x1e\xff\xf0", 12) +
                              "x\r" + std::string("\0", 1) + "y";
     ASSERT_EQ(::write(caller, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -188,8 +189,10 @@ TEST_F(PortTest, TcpLineSpeaksTelnet) {
     EXPECT_EQ(get_remote_char(), 'y');
     EXPECT_EQ(line_window_rows(), 30);
     EXPECT_EQ(line_window_cols(), 90);
-    EXPECT_EQ(drain(caller), "\xff\xff\r\n");
-    EXPECT_EQ(screen(), "\xff\r\n");
+    EXPECT_EQ(drain(caller), "\xff\xff\r\n\xff\xff\xff\xff"
+                             "a\r\n\r\nb\xff\xff");
+    EXPECT_EQ(screen(), "\xff\r\n\xff\xff"
+                        "a\r\n\r\nb\xff");
 }
 
 TEST_F(PortTest, PutPrintfCutsAt256Bytes) {
