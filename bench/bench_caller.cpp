@@ -21,16 +21,6 @@ constexpr int Rows = 24;
 // The listing pauses after every Rows - 1 lines and prompts once more at its end.
 constexpr int ListingPrompts = Articles / (Rows - 1) + 1;
 
-void write_text(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        std::perror(path.c_str());
-        std::exit(2);
-    }
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-}
-
 void fail(const char* what) {
     std::fprintf(stderr, "bench_caller: %s\n", what);
     std::exit(3);
@@ -158,32 +148,17 @@ class OpenCounter {
 } // namespace
 
 int main() {
-    const std::string vek = bench::program_dir() + "/vek";
-    if (access(vek.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "%s is not built\n", vek.c_str());
-        return 2;
-    }
+    const std::string vek = bench::program("vek");
     bench::ScratchDir scratch("vekbenchcaller");
-    const std::string root = scratch.path();
-    const std::string group_dir = root + "/news/bench/group";
-    std::filesystem::create_directories(group_dir);
-    std::filesystem::create_directories(root + "/users/bench");
-    write_text(root + "/Vek.Ctl", "UserBase: " + root + "/users\nNewsBase: " + root +
-                                      "/news\nNewsList: groups\nListFormat: VEK\nLogFile: " + root +
-                                      "/vek.log\nDomain: bench.test\nSiteName: bench\n");
-    write_text(root + "/groups", "bench.group\n");
-    write_text(root + "/users/bench/User.Vek",
-               "ShortName: bench\nFullName: Bench Mark\nRows: " + std::to_string(Rows) +
-                   "\nCols: 80\nHotkeys: 1\nMoreAfterHeader: 0\nPrompt: <%p%%>\n"
-                   "NewsGroup: bench.group\n");
-    const std::string join = root + "/users/bench/Join.Vek";
+    bench::Installation site(scratch.path(), "LogFile: " + scratch.path() + "/vek.log\n",
+                             "bench.group\n");
+    const std::string& group_dir = site.group_dir;
+    bench::write_text(site.user_dir + "/User.Vek",
+                      "ShortName: bench\nFullName: Bench Mark\nRows: " + std::to_string(Rows) +
+                          "\nCols: 80\nHotkeys: 1\nMoreAfterHeader: 0\nPrompt: <%p%%>\n"
+                          "NewsGroup: bench.group\n");
+    const std::string join = site.user_dir + "/Join.Vek";
     bench::write_articles(group_dir, Articles);
-
-    std::vector<std::string> env_text = {"VEKDIR=" + root, "PATH=/usr/bin:/bin", "TZ=UTC"};
-    std::vector<char*> env;
-    for (std::string& e : env_text)
-        env.push_back(e.data());
-    env.push_back(nullptr);
 
     auto baseline = [&] {
         return bench::seconds_of([&] {
@@ -193,8 +168,8 @@ int main() {
     };
     // Every run starts at the first article of the group.
     auto start = [&] {
-        write_text(join, "bench.group 0 \n");
-        return Caller(vek, env.data());
+        bench::write_text(join, "bench.group 0 \n");
+        return Caller(vek, site.env.data());
     };
 
     baseline(); // warm the page cache

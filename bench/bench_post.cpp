@@ -21,16 +21,6 @@ namespace {
 constexpr int Articles = 100000;
 constexpr int ManyArticles = 1000000;
 
-void write_text(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        std::perror(path.c_str());
-        std::exit(2);
-    }
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-}
-
 size_t count_files(const std::string& dir) {
     size_t n = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir))
@@ -41,28 +31,19 @@ size_t count_files(const std::string& dir) {
 } // namespace
 
 int main() {
-    const std::string vekpost = bench::program_dir() + "/vekpost";
-    if (access(vekpost.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "%s is not built\n", vekpost.c_str());
-        return 2;
-    }
+    const std::string vekpost = bench::program("vekpost");
     bench::ScratchDir scratch("vekbenchpost");
     const std::string root = scratch.path();
-    const std::string group_dir = root + "/news/bench/group";
-    std::filesystem::create_directories(group_dir);
-    std::filesystem::create_directories(root + "/news/junk");
-    std::filesystem::create_directories(root + "/users/bench");
-    write_text(root + "/Vek.Ctl", "UserBase: " + root + "/users\nNewsBase: " + root +
-                                      "/news\nNewsList: groups\nListFormat: VEK\n"
-                                      "Domain: bench.test\nSiteName: bench\nSpoolDir: " +
-                                      root + "/spool\nEditor: true\n");
     // Keep every article: expiry is not part of this figure.
-    write_text(root + "/groups", "bench.group /keep=100000000\njunk\n");
-    write_text(root + "/Feeds", "uplink bench.*\n");
-    write_text(root + "/users/bench/User.Vek",
-               "ShortName: bench\nFullName: Bench Mark\nNewsGroup: bench.group\n");
+    bench::Installation site(root, "SpoolDir: " + root + "/spool\nEditor: true\n",
+                             "bench.group /keep=100000000\njunk\n");
+    const std::string& group_dir = site.group_dir;
+    std::filesystem::create_directories(root + "/news/junk");
+    bench::write_text(root + "/Feeds", "uplink bench.*\n");
+    bench::write_text(site.user_dir + "/User.Vek",
+                      "ShortName: bench\nFullName: Bench Mark\nNewsGroup: bench.group\n");
     // The caller's keys: a subject and Enter, then "s" at the Abort/Edit/Save question.
-    write_text(root + "/keys", "A posting benchmark\rs");
+    bench::write_text(root + "/keys", "A posting benchmark\rs");
 
     // Article files created in a shuffled order, as a spool fills over time.
     std::vector<int> order(Articles);
@@ -82,28 +63,22 @@ int main() {
         close(fd);
     }
 
-    std::vector<std::string> env_text = {"VEKDIR=" + root, "PATH=/usr/bin:/bin", "TZ=UTC"};
-    std::vector<char*> env;
-    for (std::string& e : env_text)
-        env.push_back(e.data());
-    env.push_back(nullptr);
-
     const std::string devnull = "/dev/null";
     int stored = 0;
     // Runs ls and vekpost in pairs on the group as it is; returns vekpost's median resident
     // size in KiB.
     auto measure = [&](const char* figure) {
-        bench::child_seconds({"ls", "-f", group_dir}, devnull, env.data()); // warm the cache
+        bench::child_seconds({"ls", "-f", group_dir}, devnull, site.env.data()); // warm the cache
         std::vector<double> sizes;
         bench::Paired p = bench::paired_median(
             7,
             [&] {
-                return bench::child_seconds({"ls", "-f", group_dir}, devnull, env.data());
+                return bench::child_seconds({"ls", "-f", group_dir}, devnull, site.env.data());
             },
             [&] {
                 long rss = 0;
                 double took = bench::child_seconds({vekpost, "-ubench", "-p0"}, root + "/keys",
-                                                   env.data(), {}, &rss);
+                                                   site.env.data(), {}, &rss);
                 sizes.push_back(static_cast<double>(rss));
                 ++stored;
                 return took;

@@ -120,6 +120,52 @@ inline std::string program_dir() {
     return path.substr(0, path.rfind('/')) + "/bin";
 }
 
+// A built program by name; ends the benchmark when it is not there.
+inline std::string program(const char* name) {
+    std::string path = program_dir() + "/" + name;
+    if (access(path.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "%s is not built\n", path.c_str());
+        std::exit(2);
+    }
+    return path;
+}
+
+inline void write_text(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        std::perror(path.c_str());
+        std::exit(2);
+    }
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
+
+// A small installation below root for the caller "bench" reading bench.group: the news tree,
+// the caller's folder, a control file (the common lines and the given ones), the newsgroup
+// list, and the environment the programs start with.
+struct Installation {
+    std::string root, group_dir, user_dir;
+    std::vector<std::string> env_text;
+    std::vector<char*> env;
+
+    Installation(const std::string& at, const std::string& control_lines, const std::string& groups)
+        : root(at), group_dir(at + "/news/bench/group"),
+          user_dir(at + "/users/bench"), env_text{"VEKDIR=" + at, "PATH=/usr/bin:/bin", "TZ=UTC"} {
+        std::filesystem::create_directories(group_dir);
+        std::filesystem::create_directories(user_dir);
+        write_text(root + "/Vek.Ctl", "UserBase: " + root + "/users\nNewsBase: " + root +
+                                          "/news\nNewsList: groups\nListFormat: VEK\n"
+                                          "Domain: bench.test\nSiteName: bench\n" +
+                                          control_lines);
+        write_text(root + "/groups", groups);
+        for (std::string& e : env_text)
+            env.push_back(e.data());
+        env.push_back(nullptr);
+    }
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+};
+
 // Where a child's standard output goes: /dev/null, a file (created anew), or a pipe that
 // this process drains.
 struct Output {

@@ -20,11 +20,7 @@ constexpr size_t FileBytes = 100u * 1024 * 1024;
 } // namespace
 
 int main() {
-    const std::string vekcat = bench::program_dir() + "/vekcat";
-    if (access(vekcat.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "%s is not built\n", vekcat.c_str());
-        return 2;
-    }
+    const std::string vekcat = bench::program("vekcat");
     bench::ScratchDir scratch("vekbenchcat");
     const std::string file = scratch.path() + "/big";
     {

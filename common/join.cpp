@@ -113,6 +113,13 @@ void read_join_file() {
         // looked at, so a long line or a NUL never makes the next line part of this one.
         while (read_full_line(f.get(), line)) {
             line.resize(std::min({line.find('\0'), JoinLineLimit, line.size()}));
+            // CRs before the line's end belong to the line end (a file edited on DOS): a
+            // group never ends in one, or it would change when the line is written again.
+            const size_t body = line.size() - (!line.empty() && line.back() == '\n' ? 1 : 0);
+            size_t end = body;
+            while (end > 0 && line[end - 1] == '\r')
+                --end;
+            line.erase(end, body - end);
             if (line.empty() || !is_ascii_letter(line[0]))
                 continue;
             JoinEntry entry = parse_join_line(line);

@@ -75,7 +75,11 @@ void unpress(int key) {
 }
 
 int csi_key() {
-    const int introducer = get_key(0);
+    return sequence_key([] { return get_key(0); });
+}
+
+int sequence_key(const std::function<int()>& next) {
+    const int introducer = next();
     if (introducer != '[' && introducer != 'O')
         return 0;
     // ESC [ may carry parameters and intermediates (0x20 to 0x3F) before the final byte;
@@ -83,7 +87,7 @@ int csi_key() {
     // (ESC [ 3 ~ is Delete, ESC [ 1 ; 5 C is cursor right with Ctrl).
     int number = -1;
     bool first_number = true;
-    int key = get_key(0);
+    int key = next();
     for (int n = 0; introducer == '[' && key >= 0x20 && key <= 0x3F; ++n) {
         if (n == MaxSequenceLength)
             return 0;
@@ -93,7 +97,7 @@ int csi_key() {
             number = std::min((number < 0 ? 0 : number * 10) + (key - '0'), 100000);
         else
             first_number = false;
-        key = get_key(0);
+        key = next();
     }
     log_message(75, "CSI sequence: %c", key);
     switch (key) {
@@ -135,9 +139,12 @@ int csi_key() {
 }
 
 int doorway_key() {
-    int key = get_key(0);
-    log_message(75, "Doorway sequence: %c", key);
-    switch (key) {
+    return scan_code_key(get_key(0));
+}
+
+int scan_code_key(int scan) {
+    log_message(75, "Doorway sequence: %c", scan);
+    switch (scan) {
     case 0x47:
         return KeyHome;
     case 0x48:

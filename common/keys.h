@@ -1,6 +1,7 @@
 // Key input and line editing on top of the port layer.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Keys without a character: 256 plus the key's PC scan code. The VT sequences of today's
@@ -26,6 +27,10 @@ void unpress(int key);
 int csi_key();
 // The key of a Doorway pair whose zero byte has been read; 0 for an unknown scan code.
 int doorway_key();
+// The same two decoders on bytes from elsewhere (the editor reads its own line): the key of
+// the sequence after an ESC, its bytes taken from `next`; the key of a Doorway scan code.
+int sequence_key(const std::function<int()>& next);
+int scan_code_key(int scan);
 // get_key for a prompt that takes single keys: a cursor or function key (an escape sequence
 // or a Doorway pair) comes back as one code above 255 (or 0 for an unknown sequence), never
 // as the bytes of its sequence.

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <memory>
-#include <netinet/in.h>
 #include <pty.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -19,15 +18,7 @@ constexpr const char* TelnetProgram = "/usr/bin/telnet";
 class TelnetClient : public harness::Line {
   public:
     TelnetClient(const Installation& inst, const std::vector<std::string>& args) {
-        int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener, 1) != 0 ||
-            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("listener");
+        auto [listener, port] = harness::loopback_listener();
 
         int slave = -1;
         struct winsize size = {30, 100, 0, 0};
@@ -36,7 +27,7 @@ class TelnetClient : public harness::Line {
         ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
         ::fcntl(slave, F_SETFD, FD_CLOEXEC);
         harness::RunOptions client;
-        client.args = {"127.0.0.1", std::to_string(ntohs(address.sin_port))};
+        client.args = {"127.0.0.1", std::to_string(port)};
         client.env = {{"TERM", "xterm"}, {"PATH", "/usr/bin:/bin"}};
         client.inherit = {{slave, 0}, {slave, 1}, {slave, 2}};
         client.new_session = true;

@@ -134,7 +134,7 @@ void Line::signal(int sig) {
         ::kill(child_.pid(), sig);
 }
 
-std::pair<int, int> tcp_pair() {
+std::pair<int, int> loopback_listener() {
     int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -144,8 +144,17 @@ std::pair<int, int> tcp_pair() {
         ::listen(listener, 1) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         throw std::runtime_error("tcp listener");
+    return {listener, ntohs(address.sin_port)};
+}
+
+std::pair<int, int> tcp_pair() {
+    auto [listener, port] = loopback_listener();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
     int caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (caller < 0 || ::connect(caller, reinterpret_cast<sockaddr*>(&address), length) != 0)
+    if (caller < 0 || ::connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         throw std::runtime_error("tcp connect");
     int program = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ::close(listener);

@@ -57,6 +57,10 @@ constexpr int CallerPortFd = 7;
 // left in the settings a new terminal has (echo, line editing), as a BBS hands it over.
 enum class LineType { Socket, Tcp, PseudoTerminal, TerminalLine };
 
+// A listening TCP socket on 127.0.0.1 at a port the kernel chose: {descriptor, port}. Throws
+// when the machine has no loopback.
+std::pair<int, int> loopback_listener();
+
 // A connected TCP pair over 127.0.0.1: {the caller's end, the program's end}. Throws when
 // the machine has no loopback.
 std::pair<int, int> tcp_pair();

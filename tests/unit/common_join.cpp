@@ -112,13 +112,17 @@ TEST_F(JoinTest, WritesBackWhatItRead) {
 
 TEST_F(JoinTest, RewriteKeepsEveryGroupWhateverTheLinesHold) {
     // A NUL ends what is seen of its line but never swallows the next line; CRs at the end
-    // of a line's rest do not make the next rewrite differ.
+    // of a line (after its rest or its group) do not make the next rewrite differ.
     struct Case {
         std::string file, written;
     };
     const Case cases[] = {
         {std::string("comp.a 1 x\0y\nalt.b 2\n", 21), "comp.a 1 x\nalt.b 2 \n"},
         {"comp.a 1 x\r\r\nalt.b 2 y\r", "comp.a 1 x\nalt.b 2 y\n"},
+        // CRs before the end of a line that holds only a group: the group never ends in one.
+        {"comp.a\r\r\nalt.b\r", "comp.a 0 \nalt.b 0 \n"},
+        // A group of a whole line's length whose last character is a CR.
+        {std::string(253, 'g') + "\r", std::string(253, 'g') + " \n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.file));
