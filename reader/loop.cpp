@@ -24,6 +24,9 @@
 
 namespace {
 
+// The reader's list of the current group.
+MessageList* mlist = nullptr;
+
 // The header line that the subject listing shows: "Subject: *" or "From: *".
 std::string ListHeader = "Subject: *";
 

@@ -12,8 +12,6 @@
 #include <cstring>
 #include <new>
 
-MessageList* mlist = nullptr;
-
 namespace {
 
 // The name the reader's trace and failure lines carry.

@@ -92,9 +92,6 @@ struct MessageList {
     SubjectCache subject;
 };
 
-// The reader's list of the current group.
-extern MessageList* mlist;
-
 // Lists the regular files of User.CurrentDir whose names begin with a nonzero number. Tells
 // the caller when there are none. Null only when the record cannot be allocated.
 MessageList* create_message_list();
