@@ -32,6 +32,14 @@ if ((${#missing[@]} > 0)); then
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y "${missing[@]}"
 fi
 
+# Each step's time, printed at the end.
+timings=()
+step_start=$SECONDS
+step_done() {
+    timings+=("$1: $((SECONDS - step_start)) s")
+    step_start=$SECONDS
+}
+
 # ---- build and test ----
 run_suite() {
     local dir=$1
@@ -45,6 +53,7 @@ run_suite() {
 }
 
 run_suite "$BUILD_DIR"
+step_done "normal build and tests"
 
 # The door programs keep their records for the whole run by design; leak reports would
 # only list them.
@@ -53,6 +62,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Unoptimised: the sanitizers find the same faults and the build takes far less time. (The
 # false uninitialized-value warnings of instrumented regex code are off in CMakeLists.txt.)
 run_suite "$SANITIZE_DIR" -DVEK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+step_done "sanitizer build and tests"
 
 # ---- further checks ----
 # Later steps (manual page lint, interoperability test, ...) run here, after both suites.
@@ -60,16 +70,20 @@ run_suite "$SANITIZE_DIR" -DVEK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 # No include loop between the project's files (a source file and its header count as one).
 echo "== include loops"
 bash scripts/include-cycles.sh
+step_done "include loops"
 
 # Fuzz targets: each on its corpus and then on 10000 new inputs from a fixed seed, so that a
 # verdict here is the same on every run of the same code (clang is installed when missing).
 # Longer searches are timed runs of scripts/fuzz.sh.
 echo "== fuzz targets"
 bash scripts/fuzz.sh --runs 10000
+step_done "fuzz targets"
 
 # Interop with a real news server (INN on loopback, both ways). It installs inn2 when it
 # can and prints a SKIP line when it cannot; it leaves no server running.
 echo "== interop with INN"
 bash tests/interop/inn.sh "$BUILD_DIR"
+step_done "interop with INN"
 
-echo "== all tests passed"
+echo "== all tests passed in $SECONDS s"
+printf '   %s\n' "${timings[@]}"
