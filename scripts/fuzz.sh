@@ -11,7 +11,9 @@
 # The test script uses --runs: the same code and corpus then give the same inputs and the
 # same verdict on every machine, however fast it is; timed runs are for searching.
 # VEK_FUZZ_BUILD_DIR chooses the build folder (default build-fuzz); new inputs found are kept
-# in <build>/fuzz-corpus/<target>, never in the tree.
+# in <build>/fuzz-corpus/<target>, never in the tree. VEK_FUZZ_TIMEOUT is the seconds one input
+# may take before it counts as a hang (default 10; on a loaded machine a help file that repeats
+# display codes at the console can take longer without hanging).
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -70,7 +72,7 @@ for target in "${TARGETS[@]}"; do
     log="$build/fuzz-$target.log"
     # New inputs go to the first folder; the tree's corpus is only read.
     if "$build/fuzz/fuzz_$target" "$work" "$root/tests/fuzz/corpus/$target" \
-        "${LIMIT[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        "${LIMIT[@]}" -timeout="${VEK_FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$artifacts/$target-" >"$log" 2>&1; then
         grep -E '^stat::number_of_executed_units' "$log" | sed "s/^/   $target /" || true
     else
