@@ -1,6 +1,8 @@
 // MIME decoding and character-set conversion for the reader and the quoting of replies.
 #include "common/mime.h"
 
+#include "common/strings.h"
+
 #include "posix/os.h"
 
 #include <algorithm>
@@ -35,16 +37,6 @@ std::string_view trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.remove_suffix(1);
     return text;
-}
-
-bool starts_nocase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
 }
 
 bool is_ascii(std::string_view text) {

@@ -90,6 +90,16 @@ int wildcard_match_case(const char* text, const char* pattern) {
                         reinterpret_cast<const unsigned char*>(pattern));
 }
 
+bool starts_nocase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
 int compare_nocase(const char* a, const char* b) {
     auto s = reinterpret_cast<const unsigned char*>(a);
     auto t = reinterpret_cast<const unsigned char*>(b);

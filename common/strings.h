@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Whole-text match; '*' any run, '?' one character; ASCII letters folded.
 int wildcard_match(const char* text, const char* pattern);
@@ -10,6 +11,8 @@ int wildcard_match(const char* text, const char* pattern);
 int wildcard_match_case(const char* text, const char* pattern);
 // Byte comparison with the 26 ASCII capitals folded to lower case.
 int compare_nocase(const char* a, const char* b);
+// True when text begins with prefix, ASCII letters folded.
+bool starts_nocase(std::string_view text, std::string_view prefix);
 // Maximus key letters ("1"-"8", "A"-"X") to a 32-bit key bit set.
 uint32_t parse_keys(const char* keys);
 // Maximus privilege name (first letter decides) to its number.

@@ -92,14 +92,7 @@ void take_header_field(ArticleHeader& h, const std::string& field, bool answered
 } // namespace
 
 bool read_header_line(std::FILE* in, std::string& line) {
-    line.clear();
-    int c;
-    while ((c = std::getc(in)) != EOF) {
-        line += static_cast<char>(c);
-        if (c == '\n')
-            break;
-    }
-    if (line.empty())
+    if (!read_full_line(in, line))
         return false;
     // A NUL would cut the line for every C string reader after us, and a CR on its own is
     // taken as a line end by some: neither may start a line of its own in a header.

@@ -31,12 +31,8 @@ struct AnsweredMail {
 // colon, none needed after it), leading blanks skipped; false when the line has another name.
 // Used where a header line decides who the mail comes from, so that "FROM:x" counts too.
 bool header_field(const std::string& line, std::string_view name, std::string& value) {
-    if (line.size() < name.size())
+    if (!starts_nocase(line, name))
         return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(line[i])) !=
-            std::tolower(static_cast<unsigned char>(name[i])))
-            return false;
     size_t at = name.size();
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
         ++at;
