@@ -3,7 +3,7 @@
 #include "bench_util.h"
 
 #include "common/control.h"
-#include "common/groups.h"
+#include "news/groups.h"
 #include "common/log.h"
 
 #include <algorithm>

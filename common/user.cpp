@@ -1,9 +1,9 @@
 // The caller: who it is, the Maximus last-user record, and the settings file "User.Vek".
 #include "common/user.h"
 
+#include "common/charset.h"
 #include "common/control.h"
 #include "common/log.h"
-#include "common/mime.h"
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "posix/os.h"

@@ -3,8 +3,8 @@
 
 #include "common/control.h"
 #include "common/log.h"
-#include "common/port.h"
-#include "common/system.h"
+#include "line/port.h"
+#include "line/system.h"
 #include "common/textfile.h"
 #include "common/user.h"
 #include "compose/reply.h"

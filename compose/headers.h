@@ -2,7 +2,7 @@
 // text, the MIME charset name, and the References line of a follow-up.
 #pragma once
 
-#include "common/mime.h" // mime_charset_name
+#include "news/mime.h" // mime_charset_name
 
 #include <string>
 #include <vector>

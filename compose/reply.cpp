@@ -3,10 +3,10 @@
 
 #include "common/colours.h"
 #include "common/control.h"
-#include "common/keys.h"
+#include "line/keys.h"
 #include "common/log.h"
-#include "common/mime.h"
-#include "common/port.h"
+#include "news/mime.h"
+#include "line/port.h"
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"

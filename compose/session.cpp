@@ -2,7 +2,7 @@
 
 #include "common/control.h"
 #include "common/log.h"
-#include "common/port.h"
+#include "line/port.h"
 #include "common/strings.h"
 #include "common/user.h"
 #include "posix/os.h"

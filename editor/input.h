@@ -3,7 +3,7 @@
 // zero byte and a PC scan code); both give 256 plus the key's scan code.
 #pragma once
 
-#include "common/keys.h"
+#include "line/keys.h"
 
 #include <functional>
 

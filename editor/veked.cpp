@@ -3,9 +3,9 @@
 
 #include "common/colours.h"
 #include "common/exit.h"
-#include "common/keys.h"
+#include "line/keys.h"
 #include "common/log.h"
-#include "common/port.h"
+#include "line/port.h"
 #include "editor/input.h"
 #include "editor/screen.h"
 #include "editor/text.h"

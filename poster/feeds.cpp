@@ -3,7 +3,7 @@
 
 #include "common/control.h"
 #include "common/log.h"
-#include "common/newstree.h"
+#include "news/newstree.h"
 #include "common/strings.h"
 #include "posix/os.h"
 

@@ -1,7 +1,7 @@
 // The article store: completing the header, numbering, expiring and writing articles.
 #pragma once
 
-#include "common/groups.h"
+#include "news/groups.h"
 #include "compose/reply.h"
 
 #include <cstdio>

@@ -4,10 +4,10 @@
 
 #include "common/colours.h"
 #include "common/control.h"
-#include "common/join.h"
-#include "common/keys.h"
+#include "news/join.h"
+#include "line/keys.h"
 #include "common/log.h"
-#include "common/port.h"
+#include "line/port.h"
 #include "common/strings.h"
 #include "common/user.h"
 #include "reader/dialog.h"

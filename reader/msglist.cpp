@@ -2,8 +2,8 @@
 #include "reader/msglist.h"
 
 #include "common/log.h"
-#include "common/port.h"
-#include "common/rights.h"
+#include "line/port.h"
+#include "news/rights.h"
 #include "common/strings.h"
 #include "common/user.h"
 #include "posix/os.h"

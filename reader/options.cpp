@@ -1,7 +1,7 @@
 // vek's command line: option words, the DOOR32.SYS drop file and the usage text.
 #include "reader/options.h"
 
-#include "common/port.h"
+#include "line/port.h"
 #include "common/strings.h"
 #include "posix/os.h"
 #include "reader/dropfile.h"

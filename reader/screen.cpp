@@ -1,7 +1,7 @@
 // The caller's screen: its size and the switch that lets articles follow without pauses.
 #include "reader/screen.h"
 
-#include "common/port.h"
+#include "line/port.h"
 #include "common/user.h"
 
 int ContinuousMode = 0;

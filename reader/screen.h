@@ -4,7 +4,7 @@
 
 // LineCount, the screen line the output has reached since the screen was cleared or the
 // last page pause, is kept with the key input: clear_screen starts it again at 1.
-#include "common/keys.h"
+#include "line/keys.h"
 
 // Articles follow one another without prompts or cleared screens while this is on.
 extern int ContinuousMode;

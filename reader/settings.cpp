@@ -2,9 +2,9 @@
 #include "reader/settings.h"
 
 #include "common/colours.h"
-#include "common/keys.h"
-#include "common/mime.h"
-#include "common/port.h"
+#include "line/keys.h"
+#include "news/mime.h"
+#include "line/port.h"
 #include "common/strings.h"
 #include "common/user.h"
 

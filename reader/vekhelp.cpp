@@ -6,11 +6,11 @@
 
 #include "common/colours.h"
 #include "common/exit.h"
-#include "common/keys.h"
+#include "line/keys.h"
 #include "common/log.h"
-#include "common/mime.h"
-#include "common/port.h"
-#include "common/system.h"
+#include "news/mime.h"
+#include "line/port.h"
+#include "line/system.h"
 #include "common/user.h"
 #include "reader/screen.h"
 

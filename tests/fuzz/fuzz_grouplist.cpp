@@ -4,7 +4,7 @@
 // every name is found again, and a name not in the list is not. The first byte of the input
 // picks the list format.
 #include "common/control.h"
-#include "common/groups.h"
+#include "news/groups.h"
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "fuzz_support.h"

@@ -4,7 +4,7 @@
 // into the shown file, a second file "B.BBS" it may chain to, and the caller's keys. Names
 // with a "/" are refused, so a file can only chain inside the scratch directory.
 #include "common/control.h"
-#include "common/port.h"
+#include "line/port.h"
 #include "common/user.h"
 #include "fuzz_support.h"
 #include "reader/vekhelp.h"

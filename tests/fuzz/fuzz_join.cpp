@@ -1,7 +1,7 @@
 // The join file: whatever it holds, a rewrite and a new read give the same groups, and from
 // the first rewrite on the file stays the same.
 #include "common/control.h"
-#include "common/join.h"
+#include "news/join.h"
 #include "common/user.h"
 #include "fuzz_support.h"
 

@@ -7,8 +7,8 @@
 // instead: any bytes give plain keys or the codes of the key table, and keys written as a run
 // of the table's sequences (each byte of the input picks one) come back one code per
 // sequence, none of their bytes left over as a key.
-#include "common/keys.h"
-#include "common/port.h"
+#include "line/keys.h"
+#include "line/port.h"
 #include "fuzz_support.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // and no Approved line (names in any letter case, blanks allowed before the colon), no NUL
 // in the header, and an empty line between the header and the body.
 #include "common/control.h"
-#include "common/groups.h"
+#include "news/groups.h"
 #include "common/user.h"
 #include "compose/reply.h"
 #include "fuzz_support.h"

@@ -4,7 +4,7 @@
 // fits the protocol's 16 bits. Data escaped for the line comes back as it was. The ASCII
 // filter lets no escape byte through and gives the same text however the output is cut into
 // writes.
-#include "common/telnet.h"
+#include "line/telnet.h"
 #include "fuzz_support.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds: the Feeds file, selection by group patterns, queue lines, directory creation.
 #include "common/control.h"
 #include "common/log.h"
-#include "common/newstree.h"
+#include "news/newstree.h"
 #include "poster/feeds.h"
 
 #include "unit/unit_support.h"

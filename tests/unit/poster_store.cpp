@@ -1,6 +1,6 @@
 // The article store: header completion, the article format, numbering, expiry, posting.
 #include "common/control.h"
-#include "common/groups.h"
+#include "news/groups.h"
 #include "common/log.h"
 #include "common/textfile.h"
 #include "common/user.h"

@@ -1,10 +1,10 @@
 // The reader's dialogue helpers: reply command lines, the group read rights and the next
 // group of the table.
 #include "common/control.h"
-#include "common/groups.h"
+#include "news/groups.h"
 #include "common/log.h"
-#include "common/port.h"
-#include "common/rights.h"
+#include "line/port.h"
+#include "news/rights.h"
 #include "common/user.h"
 #include "reader/dialog.h"
 #include "reader/msglist.h"

@@ -1,6 +1,6 @@
 // The message list of the current group.
 #include "common/log.h"
-#include "common/port.h"
+#include "line/port.h"
 #include "common/user.h"
 #include "reader/msglist.h"
 

@@ -1,7 +1,7 @@
 // Search patterns, header tests on articles, and the parts of the display that can be seen
 // without a caller: hidden headers, colours, cutting and quoted lines.
 #include "common/control.h"
-#include "common/keys.h"
+#include "line/keys.h"
 #include "common/user.h"
 #include "reader/display.h"
 #include "reader/msglist.h"

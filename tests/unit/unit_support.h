@@ -2,11 +2,11 @@
 #pragma once
 
 #include "common/control.h"
-#include "common/groups.h"
-#include "common/join.h"
-#include "common/keys.h"
+#include "news/groups.h"
+#include "news/join.h"
+#include "line/keys.h"
 #include "common/log.h"
-#include "common/port.h"
+#include "line/port.h"
 #include "common/user.h"
 #include "support/scratch_dir.h"
 

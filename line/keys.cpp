@@ -1,9 +1,9 @@
 // Key input and line editing on top of the port layer.
-#include "common/keys.h"
+#include "line/keys.h"
 #include <algorithm>
 
 #include "common/log.h"
-#include "common/port.h"
+#include "line/port.h"
 
 #include <cstdint>
 #include <vector>

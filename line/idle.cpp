@@ -1,5 +1,5 @@
 // Idle callers: the minutes without a key after which the run ends.
-#include "common/idle.h"
+#include "line/idle.h"
 
 #include "common/control.h"
 #include "posix/os.h"

@@ -1,12 +1,12 @@
 // Port and console I/O: every byte between a door program and the caller goes through here.
-#include "common/port.h"
+#include "line/port.h"
 
 #include "common/colours.h"
 #include "common/control.h"
 #include "common/exit.h"
-#include "common/idle.h"
+#include "line/idle.h"
 #include "common/log.h"
-#include "common/telnet.h"
+#include "line/telnet.h"
 #include "posix/os.h"
 
 #include <cerrno>

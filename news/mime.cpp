@@ -1,5 +1,7 @@
 // MIME decoding and character-set conversion for the reader and the quoting of replies.
-#include "common/mime.h"
+#include "news/mime.h"
+
+#include "common/charset.h"
 
 #include "common/strings.h"
 
@@ -632,42 +634,6 @@ bool html_tag_is(std::string_view name, std::initializer_list<const char*> names
 }
 
 } // namespace
-
-std::string charset_setting(std::string_view typed) {
-    const std::string name = upper(trim(typed));
-    struct Alias {
-        const char* name;
-        const char* setting;
-    };
-    static const Alias aliases[] = {
-        {"UTF-8", "UTF-8"},           {"UTF8", "UTF-8"},        {"CP437", "CP437"},
-        {"IBM437", "CP437"},          {"437", "CP437"},         {"ISO-8859-1", "ISO-8859-1"},
-        {"ISO8859-1", "ISO-8859-1"},  {"LATIN1", "ISO-8859-1"}, {"LATIN-1", "ISO-8859-1"},
-        {"ISO_8859-1", "ISO-8859-1"}, {"ASCII", "ASCII"},       {"US-ASCII", "ASCII"},
-    };
-    for (const Alias& alias : aliases)
-        if (name == alias.name)
-            return alias.setting;
-    if (os::charset_known(name))
-        return name;
-    return {};
-}
-
-std::string mime_charset_name(const std::string& setting) {
-    const std::string name = charset_setting(setting);
-    if (name == "CP437")
-        return "IBM437";
-    if (name == "ASCII")
-        return "US-ASCII";
-    return name.empty() ? setting : name;
-}
-
-bool shows_bytes_as_they_are(const std::string& charset) {
-    if (charset == "CP437")
-        return true;
-    const std::string setting = charset_setting(charset);
-    return setting.empty() || setting == "CP437";
-}
 
 std::string text_for_terminal(std::string_view text, std::string_view from, const std::string& to) {
     if (is_ascii(text))

@@ -1,10 +1,10 @@
 // Read and post rights, the one rule for the reader's commands and the poster's store.
-#include "common/rights.h"
+#include "news/rights.h"
 
 #include "common/colours.h"
-#include "common/groups.h"
+#include "news/groups.h"
 #include "common/log.h"
-#include "common/port.h"
+#include "line/port.h"
 #include "common/user.h"
 
 Refusal check_rights(int privilege, uint32_t keys, int minimum, uint32_t required) {

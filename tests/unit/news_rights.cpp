@@ -1,6 +1,6 @@
 // Read and post rights from the caller's privilege and keys.
-#include "common/groups.h"
-#include "common/rights.h"
+#include "news/groups.h"
+#include "news/rights.h"
 
 #include <gtest/gtest.h>
 

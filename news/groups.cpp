@@ -1,9 +1,9 @@
 // The newsgroup table: every group the system carries, read from the list files that NewsList
 // names, sorted by name and searched by binary search.
-#include "common/groups.h"
+#include "news/groups.h"
 
 #include "common/control.h"
-#include "common/groupindex.h"
+#include "news/groupindex.h"
 #include "common/log.h"
 #include "common/strings.h"
 #include "common/textfile.h"

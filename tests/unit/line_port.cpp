@@ -1,8 +1,8 @@
 #include "common/control.h"
 #include "common/exit.h"
-#include "common/idle.h"
+#include "line/idle.h"
 #include "common/log.h"
-#include "common/port.h"
+#include "line/port.h"
 #include "posix/os.h"
 
 #include <gtest/gtest.h>

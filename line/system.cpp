@@ -1,8 +1,8 @@
 // Starting child programs and waiting for them: through the command processor, or directly.
-#include "common/system.h"
+#include "line/system.h"
 
 #include "common/log.h"
-#include "common/port.h"
+#include "line/port.h"
 #include "posix/os.h"
 
 #include <cstdlib>

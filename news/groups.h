@@ -1,7 +1,7 @@
 // The newsgroup table: every group of the system, read from the NewsList files.
 #pragma once
 
-#include "common/groupentry.h"
+#include "news/groupentry.h"
 
 #include <string>
 #include <vector>

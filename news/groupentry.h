@@ -1,6 +1,6 @@
 // An entry of the newsgroup table and the arena its name lives in. The table itself, whose
 // arena every new name goes into, is in common/groups.*; the arena's blocks are filled in
-// common/groupindex.cpp, with the table's other fast machinery.
+// news/groupindex.cpp, with the table's other fast machinery.
 #pragma once
 
 #include <cstdint>

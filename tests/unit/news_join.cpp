@@ -1,9 +1,9 @@
 // The join file, moving between joined groups, and group directories.
 #include "common/control.h"
-#include "common/join.h"
+#include "news/join.h"
 #include "common/log.h"
-#include "common/newstree.h"
-#include "common/port.h"
+#include "news/newstree.h"
+#include "line/port.h"
 #include "common/user.h"
 
 #include "unit/unit_support.h"

@@ -1,9 +1,9 @@
 // The fast machinery of the newsgroup table: the arena of its names, the list file cut into
 // lines from large blocks, the word scanner, the radix sort of the names and the hash index
-// of the names. common/groups.cpp builds the table with them.
+// of the names. news/groups.cpp builds the table with them.
 #pragma once
 
-#include "common/groupentry.h"
+#include "news/groupentry.h"
 
 #include <cstdio>
 #include <functional>

@@ -1,6 +1,6 @@
 // The fast machinery of the newsgroup table. Group lists of 100,000 lines and more are read,
 // sorted and searched here at about the cost of reading the file and sorting its names.
-#include "common/groupindex.h"
+#include "news/groupindex.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // Child programs: through the command processor, and started directly from PATH.
 #include "common/log.h"
-#include "common/system.h"
+#include "line/system.h"
 
 #include "unit/unit_support.h"
 

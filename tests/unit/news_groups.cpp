@@ -1,6 +1,6 @@
 // The newsgroup table: list files, options, sorting and look-up.
 #include "common/control.h"
-#include "common/groups.h"
+#include "news/groups.h"
 #include "common/log.h"
 #include "common/strings.h"
 #include "common/textfile.h"

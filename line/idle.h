@@ -12,5 +12,5 @@ void idle_key_arrived();
 // When the caller counts as idle (a waiting read ends its attempt there); 0 without a limit.
 std::time_t idle_deadline();
 // True once the wait has passed the limit; the wait is then over, and the caller's line
-// sends the caller away (common/port.cpp).
+// sends the caller away (line/port.cpp).
 bool idle_time_up();

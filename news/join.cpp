@@ -1,12 +1,12 @@
 // The join file "Join.Vek": the caller's groups with the article each one is at, and moving
 // between them.
-#include "common/join.h"
+#include "news/join.h"
 
 #include "common/colours.h"
 #include "common/control.h"
 #include "common/log.h"
-#include "common/newstree.h"
-#include "common/port.h"
+#include "news/newstree.h"
+#include "line/port.h"
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"

@@ -1,6 +1,6 @@
 // The news tree: a group's directory below NewsBase, an article's file in it, and the making
 // of directories that are not there yet.
-#include "common/newstree.h"
+#include "news/newstree.h"
 
 #include "common/control.h"
 #include "common/log.h"

@@ -1,6 +1,6 @@
-#include "common/keys.h"
+#include "line/keys.h"
 #include "common/log.h"
-#include "common/port.h"
+#include "line/port.h"
 
 #include <gtest/gtest.h>
 

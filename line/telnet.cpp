@@ -1,4 +1,4 @@
-#include "common/telnet.h"
+#include "line/telnet.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "common/mime.h"
+#include "news/mime.h"
 #include "fixtures/mime_articles.h"
 #include "posix/os.h"
 
