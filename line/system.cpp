@@ -63,5 +63,10 @@ int run_program(const std::string& command) {
 int run_program(const std::vector<std::string>& argv) {
     if (argv.empty())
         return -1;
-    return os::spawn_wait(argv);
+    // The child takes over the line as it stands: output sent, the line's handling handed
+    // down.
+    port_before_child();
+    int result = os::spawn_wait(argv);
+    port_after_child();
+    return result;
 }

@@ -456,6 +456,7 @@ Organization: The Demo Board
 SiteName: demo
 MaxDir: $DEMO/max
 SpoolDir: $DEMO/spool
+DetectCharset: Yes
 CTL
     # No Editor line: posting and mail run the built-in editor veked on the caller's line.
 

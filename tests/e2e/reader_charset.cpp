@@ -1,0 +1,194 @@
+// What a caller types, in the caller's character set: search patterns with letters beyond
+// ASCII, and the character set found out from a terminal that was never given one.
+#include "e2e/reader_session.h"
+
+#include <sys/stat.h>
+
+namespace reader_e2e {
+namespace {
+
+bool has(const std::string& screen, const std::string& text) {
+    return screen.find(text) != std::string::npos;
+}
+
+// The start of a listing row of that article number.
+std::string row(long number) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%7ld ", number);
+    return Cyan + num;
+}
+
+const std::string PatternLine = "\r\x1b[9C";
+
+class CharsetSearch : public Session {
+  protected:
+    void SetUp() override {
+        article(1, "Hello");
+        // One greeting in three encodings, and a subject that only looks alike.
+        article(2, "=?UTF-8?Q?Gr=C3=BC=C3=9Fe_aus_K=C3=B6ln?=");
+        article(3, "=?ISO-8859-1?Q?Gr=FC=DFe_aus_Wien?=");
+        article(4, "Gr\xc3\xbc\xc3\x9f"
+                   "e aus Bern");
+        article(5, "Grosse Welt");
+    }
+};
+
+TEST_F(CharsetSearch, PatternsMatchTheDecodedTextInTheCallersSet) {
+    struct Case {
+        const char* charset;
+        std::string typed;
+        std::vector<long> listed, not_listed;
+    };
+    const Case cases[] = {
+        {"UTF-8",
+         "*gr\xc3\xbc\xc3\x9f"
+         "e*",
+         {2, 3, 4},
+         {1, 5}},
+        // "?" stands for one character, however many bytes it has.
+        {"UTF-8", "Subject: Gr??e*", {2, 3, 4}, {1, 5}},
+        {"CP437",
+         "*gr\x81\xe1"
+         "e*",
+         {2, 3},
+         {1, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset + (" " + c.typed));
+        settings();
+        user_vek += std::string("Charset: ") + c.charset + "\n";
+        mark = 0;
+        start();
+        wait_for(prompt("local.test", 1));
+        press("#", PatternLine);
+        // The offered pattern is erased, then the new one typed: it shows as typed.
+        std::string screen = press(std::string(40, '\x7f') + c.typed + "\r");
+        EXPECT_TRUE(has(screen, c.typed)) << testing::PrintToString(screen);
+        EXPECT_TRUE(has(screen, "Pattern set to \"" + c.typed + "\""))
+            << testing::PrintToString(screen);
+        screen = press("l");
+        for (long n : c.listed)
+            EXPECT_TRUE(has(screen, row(n))) << n << " " << testing::PrintToString(screen);
+        for (long n : c.not_listed)
+            EXPECT_FALSE(has(screen, row(n))) << n << " " << testing::PrintToString(screen);
+        EXPECT_EQ(quit(), 0);
+    }
+}
+
+// The question sent to a terminal whose set is to be found out: where the cursor is, one
+// two-byte UTF-8 character, where the cursor is now.
+const std::string Question = "\x1b[6n\xc3\xa9\x1b[6n";
+
+class Detection : public Session {
+  protected:
+    void SetUp() override {
+        article(1, "=?UTF-8?Q?Gr=C3=BC=C3=9Fe?=");
+        inst.set_control("DetectCharset", "Yes");
+    }
+    std::string settings_file() const { return harness::read_file(inst.user_dir() + "/User.Vek"); }
+};
+
+TEST_F(Detection, TheTerminalsAnswerDecides) {
+    struct Case {
+        const char* what;
+        std::string answer; // sent once the question has come
+        std::string erase;  // what takes the character off again
+        std::string subject;
+    };
+    const Case cases[] = {
+        // A key typed before the answers is kept.
+        {"a UTF-8 terminal", "a\x1b[5;10R\x1b[5;11R", "\x1b[1D\x1b[K",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e"},
+        {"a CP437 terminal", "\x1b[5;10R\x1b[5;12Ra", "\x1b[2D\x1b[K",
+         "Gr\x81\xe1"
+         "e"},
+        // No answer within a second: CP437.
+        {"a terminal that never answers", "", "\x1b[2D\x1b[K",
+         "Gr\x81\xe1"
+         "e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mark = 0;
+        start();
+        // The question is the first thing the caller gets.
+        EXPECT_EQ(wait_for(Question), Question);
+        if (!c.answer.empty())
+            caller->send(c.answer);
+        wait_for(c.erase);
+        wait_for(prompt("local.test", 1));
+        // An answer that comes too late is no command.
+        if (c.answer.empty())
+            caller->send("\x1b[5;10R\x1b[5;12Ra");
+        const std::string screen = wait_for("%>" + KeyColour);
+        EXPECT_TRUE(has(screen, "Subject: " + c.subject + "\r\n"))
+            << testing::PrintToString(screen);
+        EXPECT_FALSE(has(screen, "Unknown command")) << testing::PrintToString(screen);
+        EXPECT_EQ(quit(), 0);
+        // The set holds for the run only.
+        EXPECT_FALSE(has(settings_file(), "Charset:")) << settings_file();
+    }
+}
+
+TEST_F(Detection, NothingIsAskedWithoutTheKeyOrOfACallerWhoChose) {
+    struct Case {
+        const char* what;
+        bool key;
+        std::string settings_line;
+    };
+    const Case cases[] = {
+        {"without the key", false, ""},
+        {"a caller who chose CP437", true, "Charset: CP437\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.key)
+            inst.set_control("DetectCharset", "Yes");
+        else
+            inst.remove_control("DetectCharset");
+        settings();
+        user_vek += c.settings_line;
+        mark = 0;
+        start();
+        wait_for(prompt("local.test", 1));
+        EXPECT_EQ(quit(), 0);
+        EXPECT_FALSE(has(caller->received(), "\x1b[6n"));
+    }
+    // Nor is the console.
+    inst.set_control("DetectCharset", "Yes");
+    settings();
+    inst.add_user(Installation::DefaultUser, user_vek, "local.test 0 \n");
+    harness::ConsoleCaller console(inst, "vek", {"-usysop"});
+    ASSERT_TRUE(console.read_until("%>"));
+    console.send("q");
+    console.finish();
+    EXPECT_FALSE(has(console.received(), "\x1b[6n"));
+}
+
+// The set found out is handed to vekpost with the line: a UTF-8 caller's Backspace there
+// takes a whole character.
+TEST_F(Detection, ChildProgramsGetTheSetFoundOut) {
+    const std::string record = inst.root + "/line";
+    const std::string standin = inst.root + "/standins/vekpost";
+    harness::write_file(standin, "#!/bin/sh\nprintf '%s' \"$VEKLINE\" > '" + record + "'\n");
+    ::chmod(standin.c_str(), 0755);
+    harness::write_file(inst.vekdir + "/Groups", "local.test\n");
+    inst.set_control("NewsList", "Groups");
+    settings();
+    inst.add_user(Installation::DefaultUser, user_vek, "local.test 0 \n");
+    caller = std::make_unique<harness::RemoteCaller>(
+        inst, "vek", std::vector<std::string>{"-usysop"},
+        harness::Environment{{"PATH", inst.root + "/standins:" + harness::bin_dir() +
+                                          ":/usr/local/bin:/usr/bin:/bin"}});
+    wait_for(Question);
+    caller->send("\x1b[1;1R\x1b[1;2R");
+    wait_for(prompt("local.test", 1));
+    const std::string screen = press("p");
+    EXPECT_EQ(quit(), 0) << testing::PrintToString(screen);
+    const std::string line = harness::read_file(record);
+    EXPECT_TRUE(line.ends_with(" UTF-8")) << line << testing::PrintToString(screen);
+}
+
+} // namespace
+} // namespace reader_e2e
