@@ -21,6 +21,7 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
 command -v groff >/dev/null 2>&1 || missing+=(groff-base) # renders the manual pages in their tests
 [ -x /usr/bin/telnet ] || missing+=(telnet)                # the caller's client in the telnet test
+command -v tmux >/dev/null 2>&1 || missing+=(tmux)          # a real terminal answering the charset question
 command -v python3 >/dev/null 2>&1 || missing+=(python3)   # the include-loop check
 if ((${#missing[@]} > 0)); then
     echo "== installing: ${missing[*]}"

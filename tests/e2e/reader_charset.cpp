@@ -2,7 +2,11 @@
 // ASCII, and the character set found out from a terminal that was never given one.
 #include "e2e/reader_session.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
+#include <thread>
 
 namespace reader_e2e {
 namespace {
@@ -164,6 +168,57 @@ TEST_F(Detection, NothingIsAskedWithoutTheKeyOrOfACallerWhoChose) {
     console.send("q");
     console.finish();
     EXPECT_FALSE(has(console.received(), "\x1b[6n"));
+}
+
+// A real terminal: tmux, a UTF-8 terminal, answers the question; its screen shows the
+// subject's letters, and nothing is left of the question.
+TEST_F(Detection, ARealUtf8TerminalIsFoundOut) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    settings();
+    inst.add_user(Installation::DefaultUser, user_vek, "local.test 0 \n");
+    // vek runs in the terminal's pane with the pane's terminal as the caller's line.
+    std::string command = "env -i";
+    for (const auto& [name, value] : inst.environment())
+        if (value)
+            command += " " + name + "='" + *value + "'";
+    command += " vek -usysop -p3 3<&0 >/dev/null 2>&1";
+    const std::string tmux = "tmux -u -S '" + inst.root + "/tmux.sock' -f /dev/null";
+    struct Server {
+        std::string tmux;
+        ~Server() { std::system((tmux + " kill-server >/dev/null 2>&1").c_str()); }
+    } server{tmux};
+    ASSERT_EQ(std::system((tmux + " new-session -d -x 80 -y 24 \"" + command + "\"").c_str()), 0);
+
+    // The pane's text, once it shows `text` (or after ten seconds).
+    auto screen_with = [&](const std::string& text) {
+        std::string screen;
+        for (int i = 0; i < 100 && screen.find(text) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            screen.clear();
+            if (std::FILE* pane = ::popen((tmux + " capture-pane -p 2>/dev/null").c_str(), "r")) {
+                char buffer[4096];
+                for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pane)) > 0;)
+                    screen.append(buffer, n);
+                ::pclose(pane);
+            }
+        }
+        return screen;
+    };
+    std::string screen = screen_with("<local.test 1 0%>");
+    ASSERT_TRUE(has(screen, "<local.test 1 0%>")) << screen;
+    EXPECT_FALSE(has(screen, "\xc3")) << screen;
+    std::system((tmux + " send-keys a").c_str());
+    screen = screen_with("Subject: Gr\xc3\xbc\xc3\x9f"
+                         "e");
+    EXPECT_TRUE(has(screen, "Subject: Gr\xc3\xbc\xc3\x9f"
+                            "e\n"))
+        << screen;
+    std::system((tmux + " send-keys q").c_str());
+    for (int i = 0; i < 100 && !has(inst.read_log(), "Exiting with errorlevel"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(has(inst.read_log(), "taking UTF-8")) << inst.read_log();
+    EXPECT_FALSE(has(settings_file(), "Charset:")) << settings_file();
 }
 
 // The set found out is handed to vekpost with the line: a UTF-8 caller's Backspace there
