@@ -1,6 +1,6 @@
 // What a caller types, in the caller's character set: search patterns with letters beyond
 // ASCII, and the character set found out from a terminal that was never given one.
-#include "e2e/reader_session.h"
+#include "e2e/reader_dialog_session.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,10 +10,6 @@
 
 namespace reader_e2e {
 namespace {
-
-bool has(const std::string& screen, const std::string& text) {
-    return screen.find(text) != std::string::npos;
-}
 
 // The start of a listing row of that article number.
 std::string row(long number) {
@@ -75,6 +71,45 @@ TEST_F(CharsetSearch, PatternsMatchTheDecodedTextInTheCallersSet) {
             EXPECT_TRUE(has(screen, row(n))) << n << " " << testing::PrintToString(screen);
         for (long n : c.not_listed)
             EXPECT_FALSE(has(screen, row(n))) << n << " " << testing::PrintToString(screen);
+        EXPECT_EQ(quit(), 0);
+    }
+}
+
+class CharsetChooser : public DialogSession {};
+
+// The chooser's field is typed in the caller's set; group names are UTF-8.
+TEST_F(CharsetChooser, PatternsAndNamesInTheCallersSet) {
+    const std::string name = "de.talk.gr\xc3\xbc\xc3\x9f"
+                             "e";
+    struct Case {
+        const char* charset;
+        std::string pattern, typed_name;
+    };
+    const Case cases[] = {
+        {"CP437",
+         "*gr\x81\xe1"
+         "e",
+         "de.talk.gr\x81\xe1"
+         "e"},
+        {"UTF-8", "*gr??e", name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        group_table({"local.test", name, "de.talk.grosse"});
+        settings();
+        user_vek += std::string("Charset: ") + c.charset + "\n";
+        mark = 0;
+        start();
+        wait_for(prompt("local.test", 0));
+        caller->send("j");
+        wait_for(chooser(""));
+        caller->send(c.pattern + "\r");
+        std::string screen = wait_for(chooser(""));
+        EXPECT_TRUE(has(screen, "   1 " + name + "\r\n")) << testing::PrintToString(screen);
+        EXPECT_FALSE(has(screen, "grosse")) << testing::PrintToString(screen);
+        // The name typed in the caller's set chooses the group.
+        screen = press(c.typed_name + "\r");
+        EXPECT_TRUE(has(screen, prompt(name, 0))) << testing::PrintToString(screen);
         EXPECT_EQ(quit(), 0);
     }
 }
