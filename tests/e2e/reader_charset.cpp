@@ -133,6 +133,7 @@ TEST_F(Detection, TheTerminalsAnswerDecides) {
         std::string answer; // sent once the question has come
         std::string erase;  // what takes the character off again
         std::string subject;
+        harness::LineType line = harness::LineType::Socket;
     };
     const Case cases[] = {
         // A key typed before the answers is kept.
@@ -146,13 +147,24 @@ TEST_F(Detection, TheTerminalsAnswerDecides) {
         {"a terminal that never answers", "", "\x1b[2D\x1b[K",
          "Gr\x81\xe1"
          "e"},
+        // Over telnet the answer comes through the protocol like any key.
+        {"a UTF-8 telnet caller",
+         "\x1b[5;10R\x1b[5;11R\xff\xfb\x1f"
+         "a",
+         "\x1b[1D\x1b[K",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e",
+         harness::LineType::Tcp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mark = 0;
+        line_type = c.line;
         start();
-        // The question is the first thing the caller gets.
-        EXPECT_EQ(wait_for(Question), Question);
+        // The question is the first thing the caller sees (after the telnet options).
+        const std::string before = wait_for(Question);
+        EXPECT_EQ(before.find("\x1b"), before.size() - Question.size())
+            << testing::PrintToString(before);
         if (!c.answer.empty())
             caller->send(c.answer);
         wait_for(c.erase);
