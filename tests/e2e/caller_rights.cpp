@@ -31,11 +31,13 @@ std::string write_drop_file(const Installation& inst, int level) {
     return path;
 }
 
-// A Linux board: no MaxDir, no last-user record.
+// A Linux board: no MaxDir, no last-user record. DefaultPriv is Sysop here, so that a program
+// that failed to look the drop file's level up would let the level-20 caller through.
 void linux_board(Installation& inst) {
     inst.remove_control("MaxDir");
     std::filesystem::remove(inst.max_dir + "/lastus00.BBS");
     inst.set_control("SecurityLevels", Mapping);
+    inst.set_control("DefaultPriv", "Sysop");
 }
 
 class DropFileCaller : public reader_e2e::DialogSession {
@@ -114,6 +116,7 @@ TEST_F(DropFileCaller, WithoutRecordOrDropFileTheDefaultsCount) {
         {"no keys by default", {{"DefaultPriv", "Sysop"}}, " /rkeys=C", false},
         {"DefaultKeys given", {{"DefaultPriv", "Sysop"}, {"DefaultKeys", "C"}}, " /rkeys=C", true},
     };
+    inst.remove_control("DefaultPriv");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& [key, value] : c.control)
@@ -132,6 +135,7 @@ TEST_F(DropFileCaller, WithoutRecordOrDropFileTheDefaultsCount) {
 // vek started with a level-90 drop file: the real vekpost it starts posts to the sysop group,
 // which only the drop file's level allows (DefaultPriv would be Normal).
 TEST_F(DropFileCaller, RealVekpostGetsTheLevelFromVek) {
+    inst.remove_control("DefaultPriv");
     const std::string editor = inst.root + "/editor.sh";
     harness::write_file(editor, "#!/bin/sh\nexit 0\n");
     std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
