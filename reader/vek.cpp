@@ -59,7 +59,7 @@ int vek_main(int argc, char** argv) {
     std::snprintf(banner, sizeof banner, "VEK [1.%02d%c]", VersionMinor, VersionSuffix);
     open_program_log(vek::LogLevelOverride, banner, 1, 6);
 
-    load_user(vek::UserIdOption);
+    load_user(vek::UserIdOption, vek::SecurityLevel);
     port_setup(User.Cols, User.Rows, User.Hotkeys, vek::PortHandle);
     // A caller who never chose a character set gets the one the terminal shows, for this run.
     // The console is never asked, nor a terminal that shows no escape sequences.
