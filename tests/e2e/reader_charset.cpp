@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace reader_e2e {
 namespace {
@@ -19,6 +21,41 @@ std::string row(long number) {
 }
 
 const std::string PatternLine = "\r\x1b[9C";
+
+// A real terminal program: a tmux server of its own, one pane of 80 by 24 running a
+// command; its screen read as text. Ends the server at the end.
+class Tmux {
+  public:
+    static bool installed() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+    explicit Tmux(const std::string& folder)
+        : tmux_("tmux -u -S '" + folder + "/tmux.sock' -f /dev/null") {}
+    ~Tmux() { run("kill-server >/dev/null 2>&1"); }
+    bool start(const std::string& command) {
+        return run("new-session -d -x 80 -y 24 \"" + command + "\"") == 0;
+    }
+    // Types the text as it stands (UTF-8), or presses a named key ("Enter").
+    void type(const std::string& text) { run("send-keys -l '" + text + "'"); }
+    void press(const std::string& key) { run("send-keys " + key); }
+    // The pane's text once it shows `text` (or after ten seconds).
+    std::string screen_with(const std::string& text) const {
+        std::string screen;
+        for (int i = 0; i < 100 && screen.find(text) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            screen.clear();
+            if (std::FILE* pane = ::popen((tmux_ + " capture-pane -p 2>/dev/null").c_str(), "r")) {
+                char buffer[4096];
+                for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pane)) > 0;)
+                    screen.append(buffer, n);
+                ::pclose(pane);
+            }
+        }
+        return screen;
+    }
+
+  private:
+    int run(const std::string& what) const { return std::system((tmux_ + " " + what).c_str()); }
+    std::string tmux_;
+};
 
 class CharsetSearch : public Session {
   protected:
@@ -73,6 +110,53 @@ TEST_F(CharsetSearch, PatternsMatchTheDecodedTextInTheCallersSet) {
             EXPECT_FALSE(has(screen, row(n))) << n << " " << testing::PrintToString(screen);
         EXPECT_EQ(quit(), 0);
     }
+}
+
+// A caller with a real telnet client in a UTF-8 terminal, whose set vek finds out, types a
+// pattern with letters beyond ASCII; the terminal's screen shows them, and the listing the
+// articles, each character in its column.
+TEST_F(CharsetSearch, ARealTelnetClientInAUtf8Terminal) {
+    if (!Tmux::installed() || std::system("command -v telnet >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tmux or telnet is not installed";
+    inst.set_control("DetectCharset", "Yes");
+    settings();
+    inst.add_user(Installation::DefaultUser, user_vek, "local.test 0 \n");
+    auto [listener, port] = harness::loopback_listener();
+    Tmux terminal(inst.root);
+    ASSERT_TRUE(terminal.start("telnet 127.0.0.1 " + std::to_string(port)));
+    const int line = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    ASSERT_GE(line, 0);
+    harness::RunOptions options;
+    options.args = {"-usysop", "-p7"};
+    options.env = inst.environment();
+    options.inherit = {{line, 7}};
+    options.cwd = inst.root;
+    harness::Child vek = harness::start_program("vek", options);
+    ::close(line);
+
+    std::string screen = terminal.screen_with("<local.test 1 0%>");
+    ASSERT_TRUE(has(screen, "<local.test 1 0%>")) << screen;
+    terminal.press("'#'");
+    screen = terminal.screen_with("Pattern: Subject: *Hello*");
+    // Typed over the offered pattern, which has as many characters.
+    terminal.type("Subject: *gr\xc3\xbc\xc3\x9f"
+                  "e*");
+    screen = terminal.screen_with("Pattern: Subject: *gr\xc3\xbc\xc3\x9f"
+                                  "e*");
+    EXPECT_TRUE(has(screen, "Pattern: Subject: *gr\xc3\xbc\xc3\x9f"
+                            "e*\n"))
+        << screen;
+    terminal.press("Enter");
+    terminal.press("l");
+    screen = terminal.screen_with("      4 Gr");
+    EXPECT_TRUE(has(screen, "      2 Gr\xc3\xbc\xc3\x9f"
+                            "e aus K\xc3\xb6ln\n      3 Gr\xc3\xbc\xc3\x9f"
+                            "e aus Wien\n      4 Gr\xc3\xbc\xc3\x9f"
+                            "e aus Bern\n"))
+        << screen;
+    terminal.press("q");
+    EXPECT_EQ(vek.finish().status, 0);
 }
 
 class CharsetChooser : public DialogSession {};
@@ -220,7 +304,7 @@ TEST_F(Detection, NothingIsAskedWithoutTheKeyOrOfACallerWhoChose) {
 // A real terminal: tmux, a UTF-8 terminal, answers the question; its screen shows the
 // subject's letters, and nothing is left of the question.
 TEST_F(Detection, ARealUtf8TerminalIsFoundOut) {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+    if (!Tmux::installed())
         GTEST_SKIP() << "tmux is not installed";
     settings();
     inst.add_user(Installation::DefaultUser, user_vek, "local.test 0 \n");
@@ -230,38 +314,18 @@ TEST_F(Detection, ARealUtf8TerminalIsFoundOut) {
         if (value)
             command += " " + name + "='" + *value + "'";
     command += " vek -usysop -p3 3<&0 >/dev/null 2>&1";
-    const std::string tmux = "tmux -u -S '" + inst.root + "/tmux.sock' -f /dev/null";
-    struct Server {
-        std::string tmux;
-        ~Server() { std::system((tmux + " kill-server >/dev/null 2>&1").c_str()); }
-    } server{tmux};
-    ASSERT_EQ(std::system((tmux + " new-session -d -x 80 -y 24 \"" + command + "\"").c_str()), 0);
-
-    // The pane's text, once it shows `text` (or after ten seconds).
-    auto screen_with = [&](const std::string& text) {
-        std::string screen;
-        for (int i = 0; i < 100 && screen.find(text) == std::string::npos; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            screen.clear();
-            if (std::FILE* pane = ::popen((tmux + " capture-pane -p 2>/dev/null").c_str(), "r")) {
-                char buffer[4096];
-                for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pane)) > 0;)
-                    screen.append(buffer, n);
-                ::pclose(pane);
-            }
-        }
-        return screen;
-    };
-    std::string screen = screen_with("<local.test 1 0%>");
+    Tmux terminal(inst.root);
+    ASSERT_TRUE(terminal.start(command));
+    std::string screen = terminal.screen_with("<local.test 1 0%>");
     ASSERT_TRUE(has(screen, "<local.test 1 0%>")) << screen;
     EXPECT_FALSE(has(screen, "\xc3")) << screen;
-    std::system((tmux + " send-keys a").c_str());
-    screen = screen_with("Subject: Gr\xc3\xbc\xc3\x9f"
-                         "e");
+    terminal.press("a");
+    screen = terminal.screen_with("Subject: Gr\xc3\xbc\xc3\x9f"
+                                  "e");
     EXPECT_TRUE(has(screen, "Subject: Gr\xc3\xbc\xc3\x9f"
                             "e\n"))
         << screen;
-    std::system((tmux + " send-keys q").c_str());
+    terminal.press("q");
     for (int i = 0; i < 100 && !has(inst.read_log(), "Exiting with errorlevel"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(has(inst.read_log(), "taking UTF-8")) << inst.read_log();
