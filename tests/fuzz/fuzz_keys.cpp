@@ -1,5 +1,5 @@
 // Key and line input: what the caller types (the input, at the local console) is read by the
-// line reader and then by the line editor, in a character set picked by the first byte. The
+// line reader and then by the line editor, in a character set picked by the first key. The
 // line reader agrees with a plain reference on plain typing (printable characters,
 // backspace, delete, Enter) and never keeps more than it may or anything that is not a whole
 // printable character of the set; the line editor keeps to its room and to such text.
@@ -155,9 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_prompt_keys(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
         return 0;
     }
-    const std::string charset = Charsets[(data[0] >> 5) & 3];
-    const int length = (data[0] & 0x1F) * 2 + 1;
+    const int length = data[0] % 80 + 1;
     const std::string keys(reinterpret_cast<const char*>(data) + 1, size - 1);
+    // The caller's set: picked by the low bits of the first key.
+    const std::string charset = Charsets[data[1] & 3];
     bool plain = true;
     for (unsigned char c : keys)
         plain = plain && (c == 8 || c == 127 || c == 13 || (c >= 0x20 && c <= 0x7e));
