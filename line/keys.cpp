@@ -90,8 +90,6 @@ int get_character_key(std::string& character) {
     }
 }
 
-namespace {} // namespace
-
 int get_key(int echo) {
     Unpressed.ensure();
     int key;
