@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,7 +76,10 @@ int hangup_signal() {
     return HangupSignal;
 }
 
-int spawn_wait(const std::vector<std::string>& argv) {
+namespace {
+
+int spawn_and_wait(const std::vector<std::string>& argv,
+                   const posix_spawn_file_actions_t* actions) {
     if (argv.empty() || argv[0].empty())
         return -1;
     std::vector<char*> args;
@@ -97,7 +102,7 @@ int spawn_wait(const std::vector<std::string>& argv) {
         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     }
     pid_t pid = 0;
-    int spawned = ::posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ);
+    int spawned = ::posix_spawnp(&pid, args[0], actions, &attributes, args.data(), environ);
     ::posix_spawnattr_destroy(&attributes);
     if (spawned != 0)
         return -1;
@@ -120,6 +125,57 @@ int spawn_wait(const std::vector<std::string>& argv) {
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return -1;
+}
+
+} // namespace
+
+int spawn_wait(const std::vector<std::string>& argv) {
+    return spawn_and_wait(argv, nullptr);
+}
+
+int spawn_wait(const std::vector<std::string>& argv, const std::string& input_path) {
+    // Opened here, so that a file that cannot be read is told apart from a program that
+    // cannot be started; the child gets it as descriptor 0.
+    int fd = ::open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    int result = -1;
+    if (::posix_spawn_file_actions_adddup2(&actions, fd, 0) == 0)
+        result = spawn_and_wait(argv, &actions);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(fd);
+    return result;
+}
+
+bool is_executable(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string find_on_path(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos)
+        return is_executable(name) ? name : std::string();
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t at = 0;
+    while (at <= dirs.size()) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos)
+            end = dirs.size();
+        // An empty entry is the current folder, as the shells take it.
+        std::string dir = end > at ? dirs.substr(at, end - at) : ".";
+        std::string candidate = dir + "/" + name;
+        if (is_executable(candidate))
+            return candidate;
+        at = end + 1;
+    }
+    return {};
 }
 
 void set_environment(const std::string& name, const std::string& value) {

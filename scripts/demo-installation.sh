@@ -8,6 +8,9 @@
 #   <folder>/users     the demo caller's settings (User.Vek) and joined groups (Join.Vek)
 #   <folder>/max       the board's last-user record of node 0
 #   <folder>/spool     where posted articles are queued
+#   <folder>/bin       the demo's sendmail, which vekmail finds first on PATH (demo.sh puts it
+#                      there)
+#   <folder>/mail/mbox where that sendmail delivers every mail reply: none leaves the machine
 #
 # Everything is generated here as text; the help files get their control codes from printf.
 set -euo pipefail
@@ -456,6 +459,7 @@ Organization: The Demo Board
 SiteName: demo
 MaxDir: $DEMO/max
 SpoolDir: $DEMO/spool
+MailTransport: sendmail
 CTL
     # No Editor line: posting and mail run the built-in editor veked on the caller's line.
 
@@ -509,6 +513,32 @@ junk 0
 local.sysop 0 
 JOIN
     write_last_user "$DEMO/max/lastus00.BBS" "Sys Op" "$DEMO_USER"
+    write_sendmail
+}
+
+# The demo's mail transfer agent: takes a message as "sendmail -t -oi" does and appends it
+# to the demo's own mailbox (mbox format), so that m works in the demo and the operator can
+# read the mail with  mail -f <folder>/mail/mbox  or any mail reader.
+write_sendmail() {
+    mkdir -p "$DEMO/bin" "$DEMO/mail"
+    : >"$DEMO/mail/mbox"
+    cat >"$DEMO/bin/sendmail" <<SENDMAIL
+#!/bin/sh
+# Demo sendmail: every message goes into $DEMO/mail/mbox; the options are ignored.
+box='$DEMO/mail/mbox'
+SENDMAIL
+    cat >>"$DEMO/bin/sendmail" <<'SENDMAIL'
+message=$(mktemp) || exit 75
+trap 'rm -f "$message"' EXIT
+cat >"$message" || exit 75
+sender=$(sed -n '/^$/q; s/^[Ff][Rr][Oo][Mm]:[[:space:]]*\([^[:space:]]*\).*/\1/p' "$message" | head -n 1)
+{
+    printf 'From %s %s\n' "${sender:-MAILER-DAEMON}" "$(LC_ALL=C date '+%a %b %e %H:%M:%S %Y')"
+    sed 's/^\(>*From \)/>\1/' "$message"
+    echo
+} >>"$box" || exit 74
+SENDMAIL
+    chmod 755 "$DEMO/bin/sendmail"
 }
 
 rm -rf "$DEMO"

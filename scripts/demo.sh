@@ -43,7 +43,8 @@ write_installation() {
 start_reader() {
     export VEKDIR="$DEMO/vek"
     export COMSPEC=/bin/sh
-    export PATH="$BUILD/bin:$PATH"
+    # The demo's own sendmail first: mail replies go into $DEMO/mail/mbox.
+    export PATH="$DEMO/bin:$BUILD/bin:$PATH"
     cd "$DEMO"
     exec "$BUILD/bin/vek" -p0 "-u$DEMO_USER"
 }
@@ -61,7 +62,7 @@ start_listener() {
     cd "$DEMO"
     echo "Demo board on 127.0.0.1 port $port: connect with  telnet 127.0.0.1 $port  (Ctrl-C here ends it)"
     exec systemd-socket-activate -l "127.0.0.1:$port" -a \
-        -E VEKDIR="$DEMO/vek" -E COMSPEC=/bin/sh -E PATH="$BUILD/bin:$PATH" -E TZ="${TZ:-UTC}" \
+        -E VEKDIR="$DEMO/vek" -E COMSPEC=/bin/sh -E PATH="$DEMO/bin:$BUILD/bin:$PATH" -E TZ="${TZ:-UTC}" \
         "$BUILD/bin/vek" -p3 "-u$DEMO_USER"
 }
 

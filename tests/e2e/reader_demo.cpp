@@ -1,5 +1,6 @@
 // The demo installation that scripts/demo.sh starts: written by its script, read by vek on a
-// console as a system operator would try it, and a new article written in veked.
+// console as a system operator would try it, a new article written in veked, and a mail reply
+// delivered into the demo's own mailbox.
 #include "harness/caller.h"
 #include "harness/harness.h"
 
@@ -17,8 +18,11 @@ TEST(Demo, SystemOperatorReadsNewsOnTheDemoBoard) {
     ASSERT_EQ(written.status, 0) << written.err;
     EXPECT_GE(harness::list_files(demo + "/news/comp/os/linux/misc").size(), 300u);
 
-    harness::ConsoleCaller console(inst, "vek", {"-usysop"},
-                                   {{"VEKDIR", demo + "/vek"}, {"COMSPEC", "/bin/sh"}});
+    harness::ConsoleCaller console(
+        inst, "vek", {"-usysop"},
+        {{"VEKDIR", demo + "/vek"},
+         {"COMSPEC", "/bin/sh"},
+         {"PATH", demo + "/bin:" + harness::bin_dir() + ":/usr/bin:/bin"}});
     const std::string prompt = "[?=help]: ";
     ASSERT_TRUE(console.read_until("local.general", 10));
     ASSERT_TRUE(console.read_until(prompt, 10));
@@ -58,6 +62,18 @@ TEST(Demo, SystemOperatorReadsNewsOnTheDemoBoard) {
             std::string::npos)
             stored = true;
     EXPECT_TRUE(stored);
+    // A mail reply goes through the demo's own sendmail into the demo's mailbox.
+    from = console.received().size();
+    console.send("m");
+    EXPECT_TRUE(console.read_until(" veked  m", 10, from)) << console.received().substr(from);
+    console.send("\x1b[6~\x1b[FHello by mail.\x1a");
+    EXPECT_TRUE(console.read_until("ave [aEs] ? ", 10, from));
+    console.send("s");
+    EXPECT_TRUE(console.read_until("Sending message...", 10, from));
+    EXPECT_TRUE(console.read_until(prompt, 10, from));
+    const std::string mbox = harness::read_file(demo + "/mail/mbox");
+    EXPECT_TRUE(mbox.starts_with("From sysop@demo.example.org ")) << mbox;
+    EXPECT_NE(mbox.find("Hello by mail."), std::string::npos) << mbox;
     console.send("q");
     harness::RunResult result = console.finish();
     EXPECT_EQ(result.status, 0);
