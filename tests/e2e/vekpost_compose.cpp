@@ -319,4 +319,18 @@ TEST_F(Poster, CallerGoneWhileWritingKeepsTheText) {
         << second;
     EXPECT_TRUE(message_files().empty());
     EXPECT_NE(inst.read_log().find(" Message kept in " + dead + "\n"), std::string::npos);
+
+    // A hang-up signal to vekpost while veked runs below the command processor: veked gets it
+    // too, hands back what was typed, and vekpost waits for that before it keeps the text.
+    inst.remove_control("Editor");
+    std::remove(dead.c_str());
+    harness::RemoteCaller signalled(inst, "vekpost", {"-usysop", "-f" + answered});
+    ASSERT_TRUE(signalled.read_until(" Line "));
+    signalled.send("typed before the signal#");
+    ASSERT_TRUE(signalled.read_until("#"));
+    signalled.signal(SIGHUP);
+    EXPECT_EQ(signalled.finish().status, 2);
+    EXPECT_NE(harness::read_file(dead).find("typed before the signal#"), std::string::npos)
+        << harness::read_file(dead);
+    EXPECT_TRUE(message_files().empty());
 }
