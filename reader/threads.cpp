@@ -5,6 +5,7 @@
 
 #include "common/colours.h"
 #include "common/log.h"
+#include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
 #include "line/port.h"
