@@ -22,6 +22,7 @@ dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
 command -v groff >/dev/null 2>&1 || missing+=(groff-base) # renders the manual pages in their tests
 [ -x /usr/bin/telnet ] || missing+=(telnet)                # the caller's client in the telnet test
 command -v python3 >/dev/null 2>&1 || missing+=(python3)   # the include-loop check
+command -v rpost >/dev/null 2>&1 || missing+=(suck)        # the leaf site's tools (suck, lmove, rpost)
 if ((${#missing[@]} > 0)); then
     echo "== installing: ${missing[*]}"
     as_root=()
@@ -84,6 +85,12 @@ step_done "fuzz targets"
 echo "== interop with INN"
 bash tests/interop/inn.sh "$BUILD_DIR"
 step_done "interop with INN"
+
+# A leaf site: INN as the upstream, the board exchanging with it through examples/leaf/ and
+# suck, lmove and rpost. It installs what is missing when it can, else prints a SKIP line.
+echo "== leaf site with INN"
+bash tests/interop/leaf.sh "$BUILD_DIR"
+step_done "leaf site with INN"
 
 echo "== all tests passed in $SECONDS s"
 printf '   %s\n' "${timings[@]}"

@@ -37,7 +37,9 @@ class EditorReplies : public Session {
         caller->send(command);
         wait_for(EditorStatus);
         std::string editor = wait_for(">Does it work?");
-        wait_for("\x1b[2;1H"); // the cursor on the first line of the text
+        // The cursor on the first line below the header (the fifth of the text, below the
+        // status line).
+        wait_for("\x1b[6;1H");
         caller->send("\x1b[6~\x1b[6~\x1b[F\r" + reply + "\x1a");
         wait_for(SavePrompt);
         caller->send("s");

@@ -237,8 +237,8 @@ echo "$bad" >>"$queue"
 
 "$leaf/leaf-push" "$site/leaf.conf" || fail "leaf-push failed"
 for i in 1 2 3; do
-    copy=$(upstream_copy "${mids[$((i - 1))]}") || fail "the upstream lacks ${mids[$((i - 1))]}"
-    cmp -s <(body_of "$T/posted/$i") <(printf '%s\n' "$copy" | sed '1,/^$/d') ||
+    upstream_copy "${mids[$((i - 1))]}" >"$T/upstream.$i" || fail "the upstream lacks ${mids[$((i - 1))]}"
+    cmp -s <(body_of "$T/posted/$i") <(body_of "$T/upstream.$i") ||
         fail "the upstream's copy of ${mids[$((i - 1))]} has another body"
 done
 [ -f "$bad" ] || fail "the refused article was removed"
@@ -251,9 +251,12 @@ say "the upstream took 3 articles, bodies byte for byte; the refused one is list
 # ---- the next pulls bring each article once ------------------------------------------------
 
 "$leaf/leaf-pull" "$site/leaf.conf" || fail "the second pull failed"
+i=0
 for mid in "${mids[@]}"; do
-    n=$(grep -rlxF "Message-ID: $mid" "$site/news" | wc -l)
-    [ "$n" = 1 ] || fail "$mid is $n times in the reading tree"
+    i=$((i + 1))
+    found=$(grep -rlxF "Message-ID: $mid" "$site/news")
+    [ "$(echo "$found" | grep -c .)" = 1 ] || fail "$mid is not once in the reading tree: $found"
+    cmp -s <(body_of "$T/posted/$i") <(body_of "$found") || fail "the pulled copy of $mid has another body"
 done
 [ "$(files_in "$misc")" = 6 ] || fail "vek.leaf.misc holds $(files_in "$misc") articles, not 6"
 "$leaf/leaf-pull" "$site/leaf.conf" || fail "the third pull failed"

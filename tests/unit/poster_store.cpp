@@ -272,10 +272,16 @@ TEST_F(StoreTest, ForgedHeaderLinesNeverReachTheStoredHeader) {
          "injection-date: now\nX-Kept: 9\n\nb\n",
          {"X-Kept: 9"},
          "b\n"},
+        // Its 8-bit bytes are the body's: the article declares them.
         {"a line that is no field ends the header",
-         "X-I: 10\nCaf\xc3\xa9 \xc3\xbcber Stra\xc3\x9f\x65 ok\nFrom: victim@elsewhere\n\nb\n",
-         {"X-I: 10"},
-         "Caf\xc3\xa9 \xc3\xbcber Stra\xc3\x9f\x65 ok\nFrom: victim@elsewhere\n\nb\n"},
+         "X-I: 10\nCaf\xc3\xa9 \xc3\xbc"
+         "ber Stra\xc3\x9f"
+         "e ok\nFrom: victim@elsewhere\n\nb\n",
+         {"MIME-Version: 1.0", "Content-Type: text/plain; charset=IBM437",
+          "Content-Transfer-Encoding: 8bit", "X-I: 10"},
+         "Caf\xc3\xa9 \xc3\xbc"
+         "ber Stra\xc3\x9f"
+         "e ok\nFrom: victim@elsewhere\n\nb\n"},
         {"no name before the colon",
          "X-J: 11\n: no name\nX-K: 12\n",
          {"X-J: 11"},
@@ -283,7 +289,8 @@ TEST_F(StoreTest, ForgedHeaderLinesNeverReachTheStoredHeader) {
         {"a blank in the name", "X-L: 13\nMy name: is\n", {"X-L: 13"}, "My name: is\n"},
         {"8-bit in the name",
          "X-M: 14\nGr\xc3\xbc\xc3\x9f: e\n",
-         {"X-M: 14"},
+         {"MIME-Version: 1.0", "Content-Type: text/plain; charset=IBM437",
+          "Content-Transfer-Encoding: 8bit", "X-M: 14"},
          "Gr\xc3\xbc\xc3\x9f: e\n"},
         {"a field with an empty value stays",
          "X-Empty:\nX-N: 15\n\nb\n",
@@ -484,11 +491,9 @@ TEST_F(StoreTest, ExpiryKeepsArticlesThatAQueueStillNames) {
     ASSERT_TRUE(write_messgae(composed.get(), group, article("comp.a")));
     EXPECT_EQ(files(dir), (std::vector<std::string>{"7", "8"}));
 
-    // A queue file that cannot be read: nothing is expired.
-    write(spool / "up", path_of(8) + "\n");
-    fs::permissions(spool / "up", fs::perms::none);
-    if (std::ifstream(spool / "up").good())
-        GTEST_SKIP() << "running with the power to read any file";
+    // A batch folder that cannot be read (here a file in its place): nothing is expired.
+    fs::remove_all(spool);
+    write(spool, path_of(8) + "\n");
     Groups.Entries[group].High = -1;
     ASSERT_TRUE(write_messgae(composed.get(), group, article("comp.a")));
     EXPECT_EQ(files(dir), (std::vector<std::string>{"7", "8", "9"}));
