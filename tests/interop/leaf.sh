@@ -8,9 +8,10 @@
 # Checked: the group table seeded from the upstream's list keeps the moderation flag; an
 # article posted on the upstream is filed in the upstream's order (a cross-post as a hard
 # link) and read by a caller after a pull; a caller's new article and follow-up reach the
-# upstream after a push, their bodies byte for byte; a push that cannot reach the upstream
-# and a pull that cannot loses nothing; an article the upstream refuses stays, listed with
-# its answer; the next pull brings no duplicate; a moderated group stays moderated.
+# upstream after a push, their bodies byte for byte; a push that cannot reach the upstream,
+# and a pull that cannot or whose filing fails, loses nothing; an article the upstream refuses
+# stays, listed with its answer; the next pull brings no duplicate; a moderated group stays
+# moderated.
 #
 # Whatever happens, no server is left running (trap). When inn2 or suck is not installed and
 # cannot be, the script prints a SKIP line and exits 0.
@@ -91,7 +92,7 @@ mkdir -p "$site" "$door/users" "$door/help" "$post" "$T/wrap"
 cat >"$site/leaf.conf" <<EOF
 UPSTREAM=127.0.0.1
 PORT=$port
-GROUPS='vek.leaf.*'
+NEWSGROUPS='vek.leaf.*'
 FIRST_PULL=100
 LEAFDIR=$site/leaf
 NEWSBASE=$site/news
@@ -182,6 +183,15 @@ upstream_post vek.leaf.misc "Leaf third $run_id" "<u3.$run_id@up.vek.test>" "The
 sed "s/^PORT=.*/PORT=1/" "$site/leaf.conf" >"$site/unreachable.conf"
 "$leaf/leaf-pull" "$site/unreachable.conf" >/dev/null 2>&1 && fail "a pull from an unreachable upstream reported success"
 [ "$(files_in "$site/news")" = 0 ] || fail "a failed pull filed articles"
+
+# A pull whose filing fails keeps what it fetched for the next run (an lmove that fails).
+mkdir -p "$T/broken"
+printf '#!/bin/sh\necho "lmove: failing on purpose" >&2\nexit 255\n' >"$T/broken/lmove"
+chmod 755 "$T/broken/lmove"
+PATH="$T/broken:$PATH" "$leaf/leaf-pull" "$site/leaf.conf" >/dev/null 2>&1 &&
+    fail "a pull whose lmove failed reported success"
+[ "$(files_in "$site/news")" = 0 ] || fail "a pull whose lmove failed filed articles"
+[ "$(files_in "$site/leaf/pull/inbox")" = 3 ] || fail "a pull whose lmove failed did not keep the articles"
 
 active_inode=$(stat -c %i "$site/active")
 "$leaf/leaf-pull" "$site/leaf.conf" || fail "leaf-pull failed"
