@@ -8,10 +8,10 @@
 # Checked: the group table seeded from the upstream's list keeps the moderation flag; an
 # article posted on the upstream is filed in the upstream's order (a cross-post as a hard
 # link) and read by a caller after a pull; a caller's new article and follow-up reach the
-# upstream after a push, their bodies byte for byte; a push that cannot reach the upstream,
-# and a pull that cannot or whose filing fails, loses nothing; an article the upstream refuses
-# stays, listed with its answer; the next pull brings no duplicate; a moderated group stays
-# moderated.
+# upstream after a push, their bodies byte for byte (an article the upstream has already
+# counts as sent); a push that cannot reach the upstream, and a pull that cannot or whose
+# filing fails, loses nothing; an article the upstream refuses stays, listed with its answer;
+# the next pull brings no duplicate; a moderated group stays moderated.
 #
 # Whatever happens, no server is left running (trap). When inn2 or suck is not installed and
 # cannot be, the script prints a SKIP line and exits 0.
@@ -244,6 +244,11 @@ bad=$site/outgoing/vek/leaf/talk/99
 printf 'Path: vekbbs\nFrom: jdoe@bbs.vek.test\nNewsgroups: vek.leaf.talk\nSubject: Refused\nMessage-ID: <bad.%s@bbs.vek.test>\nDate: %s\nNNTP-Posting-Host: forged\n\nRefused.\n' \
     "$run_id" "$date_now" >"$bad"
 echo "$bad" >>"$queue"
+# And a second copy of the caller's first article, queued after it: the upstream has it by
+# then, and it counts as sent.
+dup=$site/outgoing/vek/leaf/talk/98
+cp "$T/posted/1" "$dup"
+echo "$dup" >>"$queue"
 
 "$leaf/leaf-push" "$site/leaf.conf" || fail "leaf-push failed"
 for i in 1 2 3; do
@@ -252,11 +257,13 @@ for i in 1 2 3; do
         fail "the upstream's copy of ${mids[$((i - 1))]} has another body"
 done
 [ -f "$bad" ] || fail "the refused article was removed"
+[ ! -e "$dup" ] || fail "the article the upstream had already was kept"
+grep -q "$dup" "$site/spool/leaf/upstream.refused" && fail "the article the upstream had already is listed as refused"
 grep -q "^$bad	441 " "$site/spool/leaf/upstream.refused" ||
     fail "the refusal is not listed with the upstream's answer: $(cat "$site/spool/leaf/upstream.refused" 2>&1)"
 [ "$(files_in "$site/outgoing")" = 1 ] || fail "sent articles are left in the outgoing tree: $(find "$site/outgoing" -type f)"
 [ ! -e "$queue" ] && [ ! -e "$queue.sending" ] || fail "queue files are left after the push"
-say "the upstream took 3 articles, bodies byte for byte; the refused one is listed with its answer"
+say "the upstream took 3 articles, bodies byte for byte, and had one; the refused one is listed with its answer"
 
 # ---- the next pulls bring each article once ------------------------------------------------
 
