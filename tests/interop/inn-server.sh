@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A private INN (Debian package inn2) on loopback for the interop tests; sourced by them.
 #
 # Before sourcing, the test defines say, skip and fail. Then:

@@ -80,7 +80,6 @@ inn_start "$T/inn" "vek.leaf.misc 0000000000 0000000001 y
 vek.leaf.talk 0000000000 0000000001 y
 vek.leaf.mod 0000000000 0000000001 m
 other.group 0000000000 0000000001 y"
-spool=$T/inn/spool/articles
 port=$inn_port
 
 # ---- the board's set-up, as docs/door-setup.md describes it ------------------------------
