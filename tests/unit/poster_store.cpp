@@ -1,10 +1,10 @@
 // The article store: header completion, the article format, numbering, expiry, posting.
 #include "common/control.h"
-#include "news/groups.h"
 #include "common/log.h"
 #include "common/textfile.h"
 #include "common/user.h"
 #include "compose/headers.h"
+#include "news/groups.h"
 #include "posix/os.h"
 #include "poster/feeds.h"
 #include "poster/store.h"
@@ -598,8 +598,13 @@ TEST_F(PostTest, RefusedGroups) {
         write(message, "Subject: x\nNewsgroups: " + groups + "\n\nbody\n");
         return refused_group(message);
     };
-    // Without a Maximus record only the moderated flag counts.
+    // Without a Maximus record the rights that load_user settled count: Normal and no keys
+    // are refused the group that asks for more, a Sysop with key A is refused none.
     EXPECT_EQ(refused("comp.a, mod.g"), "mod.g");
+    EXPECT_EQ(refused("keys.g unknown.g priv.g"), "keys.g");
+    EXPECT_EQ(refused("unknown.g priv.g"), "priv.g");
+    User.Privilege = 10;
+    User.Keys = 0x100;
     EXPECT_EQ(refused("priv.g keys.g unknown.g"), "");
 
     LastUserRecord max;
