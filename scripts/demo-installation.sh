@@ -319,6 +319,8 @@ write_help() {
         key_line "b  a" "previous article, this article again"
         key_line "1 to 9" "go to an article by its number"
         key_line "l" "list the subjects from here (f / s: From / Subject lines)"
+        key_line "t" "list this article's thread (a number then goes to an article)"
+        key_line "> <  ^" "next / previous article of the thread; the answered one"
         key_line "#  @" "search pattern from this subject; swap mark and position"
         key_line "=  *" "read on without pauses; decode a ROT13 article once"
         key_line "v" "show all header lines, on and off"
