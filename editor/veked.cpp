@@ -185,6 +185,7 @@ int veked_main(int argc, char** argv) {
     text.WrapWidth = static_cast<size_t>(size.Cols - 2 < 78 ? size.Cols - 2 : 78);
     Editing = &text;
     EditingPath = path;
+    start_below_header(text);
 
     const std::string name = base_name(path);
     const size_t page = static_cast<size_t>(size.Rows > 2 ? size.Rows - 2 : 1);
