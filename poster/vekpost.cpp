@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "common/strings.h"
 #include "common/user.h"
+#include "compose/deadtext.h"
 #include "compose/editor.h"
 #include "compose/reply.h"
 #include "compose/session.h"
@@ -34,6 +35,7 @@ constexpr unsigned char VersionChar = 0xE1;
                "   -o<offset>    The start of message offset within the file (for mail files)\n"
                "   -s<mailbox>   The mailbox (group) name that selects the signature file.\n"
                "   -v            Verbose - quote entire header in new message.\n"
+               "   -e            Expire every group by its keep count (no caller; for cron).\n"
                "   -V            Show when this program was compiled.\n"
                "\n"
                "VEKPOST allows you to post new articles and follow-ups to usenet articles.\n"
@@ -102,6 +104,10 @@ void edit_loop(const ArticleHeader& answered) {
 namespace vekpost {
 
 void finish(int errorlevel) {
+    // A run that ends with the caller gone (lost carrier, hang-up or termination signal, idle
+    // caller) keeps what the caller wrote.
+    if (errorlevel == 2)
+        keep_unfinished_message(compose::MessageFile, DeadArticle);
     close_article_queues();
     if (UserLoaded)
         save_user();
@@ -116,8 +122,19 @@ void finish(int errorlevel) {
 
 int vekpost_main(int argc, char** argv) {
     std::string banner = compose::show_program_banner("VEKPOST", VersionChar);
-    compose::parse_options(argc, argv, compose::OptionRules{false, show_usage});
+    bool expire_run = false;
+    compose::parse_options(argc, argv, compose::OptionRules{false, show_usage, &expire_run});
     set_exit_routine(vekpost::finish);
+
+    if (expire_run) {
+        // No caller, no line, no editor: the whole spool is expired by the keep counts.
+        load_system_control();
+        open_program_log(compose::LogLevelOverride, banner.c_str(), 2, 6);
+        log_message(2, "Expiry run for the whole spool");
+        const int errorlevel = expire_spool();
+        vekpost::finish(errorlevel);
+        return errorlevel;
+    }
 
     if (!compose::start_session(banner, 6)) {
         vekpost::finish(0);
