@@ -44,6 +44,12 @@ struct SystemControl {
     // Minutes without a key before the caller is sent away; 0 = never. Programs that read no
     // control file (the message editor) keep 0 and their own rule.
     int IdleLimit = 0;
+    // "ArticleColours: Yes": the colour sequences of article bodies reach the caller (boards
+    // that carry ANSI art); every other control character of an article is still shown as "?".
+    int ArticleColours = 0;
+    // The set in which 8-bit text of an article that declares none is read, when it is not
+    // valid UTF-8.
+    std::string UndeclaredCharset = "WINDOWS-1252";
 };
 
 // IdleLimit of a control file without the keyword.
