@@ -6,6 +6,8 @@
 #include "e2e/reader_session.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace reader_e2e {
 namespace {
@@ -225,6 +227,31 @@ TEST(PortHandle, ClosedAtStartEndsTheRunBeforeAnyFileIsOpened) {
     EXPECT_TRUE(has(log, "Port handle 3 is not an open descriptor")) << log;
     EXPECT_FALSE(has(log, "\x1b[")) << testing::PrintToString(log);
     EXPECT_TRUE(has(result.err, "port handle 3")) << result.err;
+}
+
+// A line whose reads fail for good (here a descriptor open for writing only) is a lost
+// carrier: errorlevel 2 at once, not two minutes of failed reads.
+TEST(PortHandle, ReadsThatFailForGoodAreALostCarrier) {
+    harness::Installation inst;
+    inst.add_user(harness::Installation::DefaultUser, harness::Installation::default_user_vek(),
+                  "local.test 0 \n");
+    const std::string screen = inst.root + "/screen";
+    int fd = ::open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    harness::RunOptions options;
+    options.args = {"-p3", std::string("-u") + harness::Installation::DefaultUser};
+    options.env = inst.environment();
+    options.cwd = inst.root;
+    options.inherit = {{fd, 3}};
+    options.timeout_seconds = 20;
+    harness::RunResult result = harness::run_program("vek", options);
+    ::close(fd);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 2);
+    const std::string log = inst.read_log();
+    EXPECT_TRUE(has(log, "get_remote_char: Carrier lost")) << log;
+    // The first screen went out on the line before the read.
+    EXPECT_TRUE(has(harness::read_file(screen), "for help")) << harness::read_file(screen);
 }
 
 } // namespace
