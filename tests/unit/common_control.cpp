@@ -92,6 +92,11 @@ TEST_F(ControlFile, EveryKeywordAtItsPositionWithItsConversion) {
         {"MaxNewsKeys: b", [](auto& s) { return std::to_string(s.MaxNewsKeys); }, "512"},
         {"IdleLimit: 25", [](auto& s) { return std::to_string(s.IdleLimit); }, "25"},
         {"IdleLimit: 0", [](auto& s) { return std::to_string(s.IdleLimit); }, "0"},
+        {"ArticleColours: Yes", [](auto& s) { return std::to_string(s.ArticleColours); }, "1"},
+        {"ArticleColours: no", [](auto& s) { return std::to_string(s.ArticleColours); }, "0"},
+        {"UndeclaredCharset: ibm437", [](auto& s) { return s.UndeclaredCharset; }, "CP437"},
+        // A set that cannot be converted keeps the default.
+        {"UndeclaredCharset: klingon", [](auto& s) { return s.UndeclaredCharset; }, "WINDOWS-1252"},
     };
     for (const auto& c : cases) {
         load(std::string(c.line) + "\n");
