@@ -99,9 +99,13 @@ class ArticleOutput {
     // Sends a piece (ROT13 decoded while that is on). Returns its length as the paging counts
     // it: the columns it takes and its line end.
     size_t send(const std::string& piece) {
+        const size_t from = held_.size();
         held_ += piece;
-        if (Sys.DecodeRot13)
-            rot13(held_);
+        if (Sys.DecodeRot13) {
+            std::string decoded = held_.substr(from);
+            rot13(decoded);
+            held_.replace(from, std::string::npos, decoded);
+        }
         const size_t tail = line_goes_on(held_) ? unfinished_tail(held_, User.Charset, use_) : 0;
         const size_t length = send_text(std::string_view(held_).substr(0, held_.size() - tail));
         held_.erase(0, held_.size() - tail);

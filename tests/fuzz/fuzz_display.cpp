@@ -3,7 +3,8 @@
 // CP437 and a UTF-8 caller, with and without ArticleColours, hold no control character of
 // the article: no ESC but the program's own sequences (and, with ArticleColours, colour
 // sequences), no C0 control but TAB, CR and LF, and for the UTF-8 caller no C1 control and no
-// broken UTF-8. The output stays within a small multiple of the input.
+// broken UTF-8. The output stays within a small multiple of the input. All header lines and
+// ROT13 decoding are on or off as the input's size says.
 #include "common/control.h"
 #include "common/user.h"
 #include "fuzz_support.h"
@@ -104,7 +105,8 @@ int screen_file() {
     return fd;
 }
 
-std::string run(const std::string& article, const char* charset, bool colours) {
+std::string run(const std::string& article, const char* charset, bool colours, bool all_headers,
+                bool rot13) {
     const int screen = screen_file();
     if (::ftruncate(screen, 0) != 0 || ::dup2(screen, 1) < 0)
         std::abort();
@@ -114,6 +116,8 @@ std::string run(const std::string& article, const char* charset, bool colours) {
 
     Sys = SystemControl{};
     Sys.ArticleColours = colours ? 1 : 0;
+    Sys.ShowAllHeaders = all_headers ? 1 : 0;
+    Sys.DecodeRot13 = rot13 ? 1 : 0;
     Port = PortSettings{};
     port_setup(80, 24, 1, 0);
     User = UserRecord{};
@@ -154,9 +158,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const std::string article(reinterpret_cast<const char*>(data), size);
     fuzz::write_file(fuzz::scratch() + "/group/1", article);
+    // All header lines and ROT13 decoding are chosen by the input's size, so that every
+    // input is shown in the four designed ways without costing more runs.
+    const bool all_headers = size % 2 == 1;
+    const bool rot13 = size / 2 % 2 == 1;
     for (const char* charset : {"CP437", "UTF-8"}) {
         for (bool colours : {false, true}) {
-            const std::string out = run(article, charset, colours);
+            const std::string out = run(article, charset, colours, all_headers, rot13);
             check_output(out, std::string(charset) == "UTF-8", colours);
             fuzz::check(out.size() <= 24 * article.size() + 4096,
                         "the output stays within a small multiple of the article");
