@@ -105,8 +105,7 @@ int screen_file() {
     return fd;
 }
 
-std::string run(const std::string& article, const char* charset, bool colours, bool all_headers,
-                bool rot13) {
+std::string run(const char* charset, bool colours, bool all_headers, bool rot13) {
     const int screen = screen_file();
     if (::ftruncate(screen, 0) != 0 || ::dup2(screen, 1) < 0)
         std::abort();
@@ -164,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool rot13 = size / 2 % 2 == 1;
     for (const char* charset : {"CP437", "UTF-8"}) {
         for (bool colours : {false, true}) {
-            const std::string out = run(article, charset, colours, all_headers, rot13);
+            const std::string out = run(charset, colours, all_headers, rot13);
             check_output(out, std::string(charset) == "UTF-8", colours);
             fuzz::check(out.size() <= 24 * article.size() + 4096,
                         "the output stays within a small multiple of the article");
