@@ -34,6 +34,38 @@ bool yes_value(const std::string& value) {
 
 } // namespace
 
+void parse_security_levels(const std::string& value) {
+    size_t start = 0;
+    while (start <= value.size()) {
+        size_t comma = value.find(',', start);
+        if (comma == std::string::npos)
+            comma = value.size();
+        std::string pair = value.substr(start, comma - start);
+        start = comma + 1;
+        while (!pair.empty() && (pair.back() == ' ' || pair.back() == '\t'))
+            pair.pop_back();
+        const size_t first = pair.find_first_not_of(" \t");
+        if (first == std::string::npos)
+            continue; // nothing between two commas, or after the last one
+        pair.erase(0, first);
+        const char* p = pair.c_str();
+        // A level, blanks, and a privilege name as the group options read it.
+        const char* digits = p;
+        while (std::isdigit(static_cast<unsigned char>(*p)))
+            ++p;
+        const bool has_level = p != digits && p - digits <= 6;
+        const char* blanks = p;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (!has_level || p == blanks || *p == '\0') {
+            log_message(0, "SecurityLevels pair \"%s\" is not a level and a privilege - ignored",
+                        pair.c_str());
+            continue;
+        }
+        Sys.SecurityLevels.push_back({static_cast<int>(read_decimal(digits)), parse_privilege(p)});
+    }
+}
+
 void parse_control_line(const std::string& line) {
     const char* text = line.c_str();
     // The first pattern that matches decides; the order matters ("*TrashJunkMessages*"
@@ -107,6 +139,12 @@ void parse_control_line(const std::string& line) {
         Sys.MaxMailKeys = parse_keys(value_at(line, 13).c_str());
     } else if (wildcard_match(text, "MaxNewsKeys: *")) {
         Sys.MaxNewsKeys = parse_keys(value_at(line, 13).c_str());
+    } else if (wildcard_match(text, "SecurityLevels: *")) {
+        parse_security_levels(value_at(line, 16));
+    } else if (wildcard_match(text, "DefaultPriv: *")) {
+        Sys.DefaultPriv = parse_privilege(value_at(line, 13).c_str());
+    } else if (wildcard_match(text, "DefaultKeys: *")) {
+        Sys.DefaultKeys = parse_keys(value_at(line, 13).c_str());
     } else if (wildcard_match(text, "Telnet: *")) {
         // "No", "Off" or "0" turn it off; anything else leaves it on.
         std::string value = value_at(line, 8);
@@ -124,23 +162,28 @@ void parse_control_line(const std::string& line) {
                         value.c_str(), Sys.UndeclaredCharset.c_str());
         else
             Sys.UndeclaredCharset = setting;
+    } else if (wildcard_match(text, "MailTransport: *")) {
+        // "sendmail" in any letter case; anything else keeps rmail.
+        Sys.MailTransport = compare_nocase(value_at(line, 15).c_str(), "sendmail") == 0
+                                ? MailTransportKind::Sendmail
+                                : MailTransportKind::Rmail;
     }
     // Any other line is ignored without a message.
 }
 
-void load_system_control() {
+namespace {
+
+// Sys from the control file; false (Sys at its defaults) when the file cannot be opened.
+bool read_control_file(std::string& path) {
     Sys = SystemControl{};
     Sys.IdleLimit = DefaultIdleLimit;
     if (const char* dir = std::getenv("VEKDIR"))
         Sys.SystemDir = dir;
-    std::string path = Sys.SystemDir + "/Vek.Ctl";
+    path = Sys.SystemDir + "/Vek.Ctl";
 
     FilePtr file = open_text_file(path, "r", 4096);
-    if (!file) {
-        std::printf("Unable to load system control file %s\n", path.c_str());
-        std::fflush(stdout);
-        std::exit(1);
-    }
+    if (!file)
+        return false;
     std::string line;
     while (read_text_line(file.get(), line)) {
         if (line[0] == '%' || line[0] == ';')
@@ -149,8 +192,23 @@ void load_system_control() {
         chop_newline(line);
         parse_control_line(line);
     }
-    file.reset();
+    return true;
+}
 
+} // namespace
+
+bool read_system_control() {
+    std::string path;
+    return read_control_file(path);
+}
+
+void load_system_control() {
+    std::string path;
+    if (!read_control_file(path)) {
+        std::printf("Unable to load system control file %s\n", path.c_str());
+        std::fflush(stdout);
+        std::exit(1);
+    }
     if (!Sys.NewsBase) {
         log_message(0, "Required parameter \"NewsBase\" not specified in VEK control file");
         program_exit(3);

@@ -8,6 +8,10 @@
 
 constexpr int MaxReplaceEntries = 20;
 
+// Rmail: "rmail -otf<file>". Sendmail: "sendmail -t -oi" with the message on its standard
+// input, the way every mail transfer agent of today takes a message.
+enum class MailTransportKind { Rmail, Sendmail };
+
 struct SystemControl {
     std::string SystemDir = ".";
     std::optional<std::string> UserBase;
@@ -32,6 +36,17 @@ struct SystemControl {
     int MaxNewsPriv = 2;
     uint32_t MaxMailKeys = 0;
     uint32_t MaxNewsKeys = 0;
+    // The caller's rights where no Maximus record is read: a drop file's security level is
+    // mapped by SecurityLevels (each pair a lowest level and the privilege it gives, in file
+    // order); a caller below every level, or without a level, gets DefaultPriv. The keys are
+    // DefaultKeys.
+    struct SecurityLevel {
+        int Level;
+        int Privilege;
+    };
+    std::vector<SecurityLevel> SecurityLevels;
+    int DefaultPriv = 2; // Normal
+    uint32_t DefaultKeys = 0;
     std::optional<std::string> TempDir;
     std::optional<std::string> PathSite;
     std::optional<std::string> SiteName;
@@ -50,6 +65,8 @@ struct SystemControl {
     // The set in which 8-bit text of an article that declares none is read, when it is not
     // valid UTF-8.
     std::string UndeclaredCharset = "WINDOWS-1252";
+    // How vekmail hands a mail over: rmail (the default) or the sendmail interface.
+    MailTransportKind MailTransport = MailTransportKind::Rmail;
 };
 
 // IdleLimit of a control file without the keyword.
@@ -62,11 +79,20 @@ extern SystemControl Sys;
 // through the exit routine when NewsBase is missing (errorlevel 3).
 void load_system_control();
 
+// Reads "$VEKDIR/Vek.Ctl" into Sys without ending the process: false when there is no such
+// file (Sys then holds the defaults). NewsBase is not required. For the message editor,
+// which wants the door's log file only.
+bool read_system_control();
+
 // Opens the log that LogFile names, when it names one: a nonzero override replaces LogLevel,
 // the level is put in force, and the program's banner and "Log level set to %d" are logged.
 // Without a LogFile nothing happens, so the override has no effect either.
 void open_program_log(int level_override, const char* banner, int banner_level,
                       int level_line_level);
+
+// Adds the pairs of a SecurityLevels value ("10 Twit, 20 Normal, 90 Sysop") to Sys; a pair
+// that is not a level and a privilege name is logged and left out.
+void parse_security_levels(const std::string& value);
 
 // Parses one control-file line (newline already removed) into Sys.
 void parse_control_line(const std::string& line);

@@ -399,6 +399,8 @@ int get_local_char() {
 
 void port_before_child() {
     port_flush();
+    // The child appends to the same log: our lines so far go first.
+    flush_log();
     if (Port.Handle == 0 && !Ascii)
         return;
     char value[64];

@@ -19,6 +19,8 @@ bool compose_new_mail(const std::string& message_file);
 // To line follows.
 bool check_mail_header(const std::string& message_file);
 
-// Hands the message to rmail, which takes the addressees from its header. False (told to the
-// caller and logged) when rmail cannot be started or reports a failure.
+// Hands the message over, as MailTransport says: to "rmail -otf<file>", or on the standard
+// input of "sendmail -t -oi" (sendmail found on PATH, else /usr/sbin/sendmail); both take the
+// addressees from the header. False (told to the caller and logged) when the program cannot be
+// started or reports a failure.
 bool send_mail(const std::string& message_file);

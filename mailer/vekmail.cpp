@@ -4,14 +4,16 @@
 #include "common/colours.h"
 #include "common/control.h"
 #include "common/exit.h"
-#include "line/keys.h"
 #include "common/log.h"
-#include "line/port.h"
 #include "common/strings.h"
 #include "common/user.h"
+#include "compose/deadtext.h"
 #include "compose/editor.h"
 #include "compose/session.h"
+#include "line/keys.h"
+#include "line/port.h"
 #include "mailer/mail.h"
+#include "news/rights.h"
 #include "posix/os.h"
 
 #include <cstdio>
@@ -45,6 +47,7 @@ void edit_loop() {
     while (true) {
         if (run_editor) {
             call_editor(compose::MessageFile, compose::PortHandle);
+            mark_message_kept(false);
             acceptable = check_mail_header(compose::MessageFile);
         }
         run_editor = true;
@@ -71,7 +74,13 @@ void edit_loop() {
             std::remove(compose::MessageFile.c_str());
             return;
         }
-        // Not sent: the message stays, and the caller chooses again.
+        // Not sent: the text is kept in dead.letter at once, so that neither an abort nor the
+        // end of the call loses it; the message stays, and the caller chooses again.
+        std::string kept = keep_dead_text(compose::MessageFile, DeadLetter);
+        if (!kept.empty()) {
+            tell_text_kept(kept);
+            mark_message_kept(true);
+        }
         run_editor = false;
     }
 }
@@ -81,6 +90,10 @@ void edit_loop() {
 namespace vekmail {
 
 void finish(int errorlevel) {
+    // A run that ends with the caller gone (lost carrier, hang-up or termination signal, idle
+    // caller) keeps what the caller wrote.
+    if (errorlevel == 2)
+        keep_unfinished_message(compose::MessageFile, DeadLetter);
     if (errorlevel != 2) {
         put(colour::White);
         port_flush();
@@ -102,6 +115,14 @@ int vekmail_main(int argc, char** argv) {
     set_exit_routine(vekmail::finish);
 
     if (!compose::start_session(banner, 10)) {
+        vekmail::finish(0);
+        return 0;
+    }
+    // The check that vek makes before it starts vekmail, made again: vekmail can be started by
+    // other means.
+    if (!answer_allowed(Answer::Mail, "") ||
+        (!compose::ReplyFile.empty() && !answered_article_readable(compose::ReplyFile))) {
+        std::remove(compose::MessageFile.c_str());
         vekmail::finish(0);
         return 0;
     }

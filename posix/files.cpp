@@ -190,6 +190,15 @@ bool path_exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+std::string real_path(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return {};
+    std::string result = resolved;
+    std::free(resolved);
+    return result;
+}
+
 bool is_directory(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -225,6 +234,16 @@ int append_whole(int fd, const char* data, size_t length) {
         if (end >= written && ::fstat(fd, &st) == 0 && st.st_size == end)
             (void)!::ftruncate(fd, end - written);
     }
+    return err;
+}
+
+int append_to_file(const std::string& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    int err = append_whole(fd, bytes.data(), bytes.size());
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
     return err;
 }
 

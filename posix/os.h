@@ -15,6 +15,8 @@ namespace os {
 // Calendar time in whole seconds. Tests may move the clock with set_clock_offset.
 std::time_t now();
 void set_clock_offset(std::time_t seconds);
+// Waits the milliseconds (a wait that a signal interrupts goes on for the rest).
+void sleep_ms(int milliseconds);
 // strftime in local time (TZ applied) with English month and weekday names.
 std::string format_time(const char* format, std::time_t when);
 
@@ -37,6 +39,8 @@ int make_directory(const std::string& path);
 bool is_directory(const std::string& path);
 // True when something (a file, a folder, ...) is there under that name.
 bool path_exists(const std::string& path);
+// The path with every link, "." and ".." resolved; empty when it cannot be (nothing there).
+std::string real_path(const std::string& path);
 // The size in bytes of an open file; -1 when it has no descriptor (a stream in memory) or
 // the size cannot be told.
 long open_file_size(std::FILE* file);
@@ -48,6 +52,9 @@ int create_exclusive(const std::string& path);
 // written, that part is cut off again (unless something was appended after it meanwhile), so
 // the file never keeps half a line. 0 or the errno value.
 int append_whole(int fd, const char* data, size_t length);
+// Appends the bytes to the file at path with one write, creating it with mode 0600 when it
+// is missing (a link is not followed). 0 or the errno value.
+int append_to_file(const std::string& path, const std::string& bytes);
 // Replaces target by the file at temp (rename). 0 or errno.
 int replace_file(const std::string& temp, const std::string& target);
 // A stream that reads the bytes of a text held in memory (the text must outlive it); null
@@ -79,6 +86,14 @@ std::string error_text(int err);
 // Starts argv[0] from PATH with the arguments and waits. Exit status, or -1 when it cannot
 // be started.
 int spawn_wait(const std::vector<std::string>& argv);
+// The same, with the child's standard input read from the file at input_path (-1 when that
+// file cannot be opened).
+int spawn_wait(const std::vector<std::string>& argv, const std::string& input_path);
+// The path of an executable regular file `name` in the first directory of PATH that holds
+// one; empty when none does.
+std::string find_on_path(const std::string& name);
+// True when path names an executable regular file.
+bool is_executable(const std::string& path);
 // Sets a variable of the environment that child programs inherit.
 void set_environment(const std::string& name, const std::string& value);
 

@@ -4,14 +4,16 @@
 #include "common/colours.h"
 #include "common/control.h"
 #include "common/exit.h"
-#include "line/keys.h"
 #include "common/log.h"
-#include "line/port.h"
 #include "common/strings.h"
 #include "common/user.h"
+#include "compose/deadtext.h"
 #include "compose/editor.h"
 #include "compose/reply.h"
 #include "compose/session.h"
+#include "line/keys.h"
+#include "line/port.h"
+#include "news/rights.h"
 #include "posix/os.h"
 #include "poster/feeds.h"
 #include "poster/store.h"
@@ -33,6 +35,7 @@ constexpr unsigned char VersionChar = 0xE1;
                "   -o<offset>    The start of message offset within the file (for mail files)\n"
                "   -s<mailbox>   The mailbox (group) name that selects the signature file.\n"
                "   -v            Verbose - quote entire header in new message.\n"
+               "   -e            Expire every group by its keep count (no caller; for cron).\n"
                "   -V            Show when this program was compiled.\n"
                "\n"
                "VEKPOST allows you to post new articles and follow-ups to usenet articles.\n"
@@ -101,6 +104,10 @@ void edit_loop(const ArticleHeader& answered) {
 namespace vekpost {
 
 void finish(int errorlevel) {
+    // A run that ends with the caller gone (lost carrier, hang-up or termination signal, idle
+    // caller) keeps what the caller wrote.
+    if (errorlevel == 2)
+        keep_unfinished_message(compose::MessageFile, DeadArticle);
     close_article_queues();
     if (UserLoaded)
         save_user();
@@ -115,10 +122,29 @@ void finish(int errorlevel) {
 
 int vekpost_main(int argc, char** argv) {
     std::string banner = compose::show_program_banner("VEKPOST", VersionChar);
-    compose::parse_options(argc, argv, compose::OptionRules{false, show_usage});
+    bool expire_run = false;
+    compose::parse_options(argc, argv, compose::OptionRules{false, show_usage, &expire_run});
     set_exit_routine(vekpost::finish);
 
+    if (expire_run) {
+        // No caller, no line, no editor: the whole spool is expired by the keep counts.
+        load_system_control();
+        open_program_log(compose::LogLevelOverride, banner.c_str(), 2, 6);
+        log_message(2, "Expiry run for the whole spool");
+        const int errorlevel = expire_spool();
+        vekpost::finish(errorlevel);
+        return errorlevel;
+    }
+
     if (!compose::start_session(banner, 6)) {
+        vekpost::finish(0);
+        return 0;
+    }
+    // The checks that vek makes before it starts vekpost, made again: vekpost can be started
+    // by other means.
+    if (!answer_allowed(Answer::Article, User.NewsGroup.value_or("")) ||
+        (!compose::ReplyFile.empty() && !answered_article_readable(compose::ReplyFile))) {
+        std::remove(compose::MessageFile.c_str());
         vekpost::finish(0);
         return 0;
     }

@@ -81,7 +81,7 @@ int vek_main(int argc, char** argv) {
     std::snprintf(banner, sizeof banner, "VEK [1.%02d%c]", VersionMinor, VersionSuffix);
     open_program_log(vek::LogLevelOverride, banner, 1, 6);
 
-    load_user(vek::UserIdOption);
+    load_user(vek::UserIdOption, vek::SecurityLevel);
     port_setup(User.Cols, User.Rows, User.Hotkeys, vek::PortHandle);
     read_join_file();
     reader_loop();

@@ -16,7 +16,7 @@ namespace {
 using harness::Environment;
 using harness::LineType;
 
-const std::string StatusStart = "\x1b[1;1H\x1b[0;47;34m veked  mABC123  Line 1/";
+const std::string StatusStart = "\x1b[1;1H\x1b[0;47;34m veked  mABC123  Line ";
 const std::string LeaveQuestion = "Leave without saving your changes? (y/N)";
 
 enum class Kind { Socket, PseudoTerminal, Console };
@@ -42,12 +42,12 @@ class Veked : public ::testing::Test {
     std::string text() const { return harness::read_file(file()); }
 
     // Starts veked on the file with these contents, on a line of that kind, and waits for its
-    // first screen.
+    // first screen, the cursor on the line numbered first_line (counted from 1).
     void start(const std::string& contents, Kind kind = Kind::Socket,
-               Environment env = {{"LINES", "10"}, {"COLUMNS", "30"}}) {
+               Environment env = {{"LINES", "10"}, {"COLUMNS", "30"}}, size_t first_line = 1) {
         harness::write_file(file(), contents);
         open(kind, env);
-        ASSERT_TRUE(line->read_until(StatusStart));
+        ASSERT_TRUE(line->read_until(StatusStart + std::to_string(first_line) + "/"));
     }
     void open(Kind kind, const Environment& env = {}) {
         const std::vector<std::string> args = {"%P", file()};
@@ -103,9 +103,10 @@ TEST_F(Veked, UntouchedLinesStayByteForByte) {
     const std::string before = "Subject: caf\xe9\r\n\r\n> quoted \xe9\xff\ttab\x1b[31m\r\n"
                                "body line\r\n" +
                                std::string(300, 'L') + "\r\nlast without end";
-    start(before);
+    // The cursor starts below the header's empty line, on the quoted line.
+    start(before, Kind::Socket, {{"LINES", "10"}, {"COLUMNS", "30"}}, 3);
     // Down to the body line; Insert switches to overwriting.
-    harness::RunResult r = edit("\x1b[B\x1b[B\x1b[B\x1b[2~B\x1a");
+    harness::RunResult r = edit("\x1b[B\x1b[2~B\x1a");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(text(), "Subject: caf\xe9\r\n\r\n> quoted \xe9\xff\ttab\x1b[31m\r\n"
                       "Body line\n" +
@@ -150,7 +151,9 @@ TEST_F(Veked, AbortWithChangesAsksFirst) {
     expect_nothing_beside();
 }
 
-TEST_F(Veked, LostLineOrHangUpSignalLeavesTheFile) {
+// What had been typed goes into the file (the program that started the editor keeps it), and
+// the editor ends with status 2; nothing is left beside the file.
+TEST_F(Veked, LostLineOrHangUpSignalWritesBackWhatWasTyped) {
     for (Kind kind : {Kind::Socket, Kind::PseudoTerminal}) {
         start("keep me\n", kind);
         line->send("abc");
@@ -158,16 +161,51 @@ TEST_F(Veked, LostLineOrHangUpSignalLeavesTheFile) {
         line->hang_up();
         harness::RunResult r = line->finish();
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(text(), "keep me\n");
+        EXPECT_EQ(text(), "abckeep me\n");
     }
+    for (int sig : {SIGHUP, SIGTERM}) {
+        start("keep me\n");
+        line->send("abc");
+        ASSERT_TRUE(line->read_until("ckeep me\x1b[2;4H"));
+        line->signal(sig);
+        harness::RunResult r = line->finish();
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 2) << sig;
+        EXPECT_EQ(text(), "abckeep me\n") << sig;
+        expect_nothing_beside();
+    }
+    // Nothing typed: the file is not touched.
     start("keep me\n");
-    line->send("abc");
-    ASSERT_TRUE(line->read_until("ckeep me\x1b[2;4H"));
-    line->signal(SIGHUP);
-    harness::RunResult r = line->finish();
-    EXPECT_FALSE(r.timed_out);
+    line->hang_up();
+    EXPECT_EQ(line->finish().status, 2);
     EXPECT_EQ(text(), "keep me\n");
-    expect_nothing_beside();
+}
+
+// The editor logs to the door's log file (through VEKDIR), never to standard error, which may
+// be the caller's screen; without a log file it logs nothing.
+TEST_F(Veked, LogsToTheDoorsLogFileOnly) {
+    harness::RemoteCaller refused(inst, "veked", {"%P", inst.root});
+    harness::RunResult r = refused.finish();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    start("text\n");
+    r = edit("x\x1a");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string log = inst.read_log();
+    EXPECT_NE(log.find("00 "), std::string::npos) << log;
+    EXPECT_NE(log.find(" veked: veked: " + inst.root + " is not a regular file.\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" veked: Saved " + file() + "\n"), std::string::npos) << log;
+
+    inst.remove_control("LogFile");
+    std::remove(inst.log_path().c_str());
+    harness::RemoteCaller again(inst, "veked", {"%P", inst.root});
+    r = again.finish();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(harness::file_exists(inst.log_path()));
 }
 
 TEST_F(Veked, TextAtTheLimitsAndBeyond) {

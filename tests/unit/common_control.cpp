@@ -42,6 +42,10 @@ std::string text(const std::optional<std::string>& value) {
 
 } // namespace
 
+static std::string transport(const SystemControl& s) {
+    return s.MailTransport == MailTransportKind::Sendmail ? "sendmail" : "rmail";
+}
+
 TEST_F(ControlFile, EveryKeywordAtItsPositionWithItsConversion) {
     struct Case {
         const char* line;
@@ -97,6 +101,11 @@ TEST_F(ControlFile, EveryKeywordAtItsPositionWithItsConversion) {
         {"UndeclaredCharset: ibm437", [](auto& s) { return s.UndeclaredCharset; }, "CP437"},
         // A set that cannot be converted keeps the default.
         {"UndeclaredCharset: klingon", [](auto& s) { return s.UndeclaredCharset; }, "WINDOWS-1252"},
+        {"MailTransport: sendmail", transport, "sendmail"},
+        {"mailtransport: SendMail", transport, "sendmail"},
+        {"MailTransport: rmail", transport, "rmail"},
+        {"MailTransport: sendmail -t", transport, "rmail"},
+        {"MailTransport:sendmail", transport, "rmail"},
     };
     for (const auto& c : cases) {
         load(std::string(c.line) + "\n");
@@ -116,6 +125,7 @@ TEST_F(ControlFile, DefaultsAndSystemDir) {
     EXPECT_EQ(Sys.ListFormat, 0);
     EXPECT_EQ(Sys.TrashJunkMessages, 0);
     EXPECT_EQ(Sys.IdleLimit, 10);
+    EXPECT_EQ(transport(Sys), "rmail");
     EXPECT_FALSE(Sys.TempDir || Sys.Inbound || Sys.SiteName || Sys.PathSite || Sys.LogFile);
     EXPECT_TRUE(Sys.Replace.empty());
 
@@ -181,6 +191,34 @@ TEST_F(ControlFile, UnknownPrivilegeIsLoggedOnStandardError) {
         << err;
 }
 
+// The rights of callers without a Maximus record: pairs of a level and a privilege name,
+// several lines adding up; a pair that is not one is logged and left out, the others stay.
+TEST_F(ControlFile, SecurityLevelsAndDefaultRights) {
+    load("");
+    EXPECT_TRUE(Sys.SecurityLevels.empty());
+    EXPECT_EQ(Sys.DefaultPriv, 2);
+    EXPECT_EQ(Sys.DefaultKeys, 0u);
+
+    testing::internal::CaptureStderr();
+    load("SecurityLevels: 10 Twit, 20 Normal,50  privil ,, 90\tSysop\n"
+         "SecurityLevels: 99 Hidden, Sysop, 30, 40Clerk, -5 Normal, 60 Guest\n"
+         "DefaultPriv: Limited\nDefaultKeys: 1B\n");
+    std::string err = testing::internal::GetCapturedStderr();
+    std::vector<std::pair<int, int>> pairs;
+    for (const auto& entry : Sys.SecurityLevels)
+        pairs.emplace_back(entry.Level, entry.Privilege);
+    EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{
+                         {10, -2}, {20, 2}, {50, 4}, {90, 10}, {99, 11}, {60, 0}}));
+    EXPECT_EQ(Sys.DefaultPriv, 1);
+    EXPECT_EQ(Sys.DefaultKeys, 0x202u);
+    for (const char* bad : {"\"Sysop\"", "\"30\"", "\"40Clerk\"", "\"-5 Normal\""})
+        EXPECT_NE(err.find(std::string("SecurityLevels pair ") + bad +
+                           " is not a level and a privilege - ignored\n"),
+                  std::string::npos)
+            << bad << " in " << err;
+    EXPECT_NE(err.find("Wierd privilege level \"Guest\""), std::string::npos) << err;
+}
+
 TEST_F(ControlFile, WithoutVekdirTheCurrentFolderIsUsed) {
     write("NewsBase: /here\n");
     ::unsetenv("VEKDIR");
@@ -201,4 +239,15 @@ TEST_F(ControlFile, MissingNewsBaseEndsWithErrorlevelThree) {
 
 TEST_F(ControlFile, MissingFileEndsWithErrorlevelOne) {
     EXPECT_EXIT(load_system_control(), testing::ExitedWithCode(1), "");
+}
+
+// The message editor reads the file for the log only: a missing file or NewsBase ends nothing.
+TEST_F(ControlFile, QuietReadNeitherNeedsTheFileNorNewsBase) {
+    EXPECT_FALSE(read_system_control());
+    EXPECT_FALSE(Sys.LogFile);
+    write("LogFile: /log/vek.log\nLogLevel: 7\n");
+    EXPECT_TRUE(read_system_control());
+    EXPECT_EQ(text(Sys.LogFile), "\"/log/vek.log\"");
+    EXPECT_EQ(Sys.LogLevel, 7);
+    EXPECT_FALSE(Sys.NewsBase);
 }
