@@ -1,7 +1,8 @@
-// Article text made fit for the caller's terminal: controls shown as "?", widths in columns.
+// Article text made fit for the caller's terminal: controls shown as "?".
 #include "news/terminal_text.h"
 
 #include "common/charset.h"
+#include "line/charinput.h"
 #include "posix/os.h"
 
 #include <algorithm>
@@ -55,40 +56,6 @@ const TerminalSet& terminal_set(const std::string& charset) {
     else
         set = single_byte_set(setting);
     return known.emplace(charset, set).first->second;
-}
-
-// The length of the valid UTF-8 character at text[at] and its code; 0 when none starts there.
-size_t utf8_character(std::string_view text, size_t at, uint32_t& code) {
-    const unsigned char c = static_cast<unsigned char>(text[at]);
-    size_t length;
-    if (c < 0x80) {
-        code = c;
-        return 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        code = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size())
-        return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const unsigned char next = static_cast<unsigned char>(text[at + k]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond Unicode.
-    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
-        (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        return 0;
-    return length;
 }
 
 // The length of the colour sequence at text[at] ("ESC [" digits and semicolons "m"); 0 when
@@ -163,8 +130,8 @@ std::string terminal_text(std::string_view text, const std::string& charset, Tex
             ++at;
             break;
         case SetKind::Utf8: {
-            uint32_t code = 0;
-            const size_t length = utf8_character(text, at, code);
+            size_t length = 0;
+            const long code = utf8_code_point(text.substr(at), length);
             if (length == 0 || (code >= 0x80 && code <= 0x9F)) {
                 out += Mark;
                 at += length == 0 ? 1 : length;
@@ -206,45 +173,4 @@ size_t unfinished_tail(std::string_view text, const std::string& charset, TextUs
         }
     }
     return tail;
-}
-
-size_t text_columns(std::string_view text, const std::string& charset) {
-    const bool utf8 = terminal_set(charset).kind == SetKind::Utf8;
-    size_t columns = 0;
-    size_t at = 0;
-    while (at < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[at]);
-        if (c == '\n' || c == '\r') {
-            ++at;
-            continue;
-        }
-        uint32_t code = 0;
-        const size_t length = utf8 && c >= 0x80 ? utf8_character(text, at, code) : 1;
-        columns += length <= 1 ? 1 : static_cast<size_t>(os::character_columns(code));
-        at += length == 0 ? 1 : length;
-    }
-    return columns;
-}
-
-size_t column_prefix_length(std::string_view text, size_t columns, const std::string& charset,
-                            size_t max_bytes) {
-    const bool utf8 = terminal_set(charset).kind == SetKind::Utf8;
-    const size_t limit = std::min(text.size(), max_bytes);
-    size_t used = 0;
-    size_t at = 0;
-    while (at < limit) {
-        const unsigned char c = static_cast<unsigned char>(text[at]);
-        uint32_t code = 0;
-        size_t length = utf8 && c >= 0x80 ? utf8_character(text, at, code) : 1;
-        size_t width = 1;
-        if (length == 0)
-            length = 1;
-        else if (length > 1)
-            width = static_cast<size_t>(os::character_columns(code));
-        if (at + length > limit || used + width > columns)
-            break;
-        used += width;
-        at += length;
-    }
-    return at;
 }

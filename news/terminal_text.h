@@ -33,14 +33,3 @@ std::string terminal_text(std::string_view text, const std::string& charset,
 // the next piece: the start of a UTF-8 character cut by the piece's end, or (ColouredBody)
 // of a colour sequence. 0 when the piece ends whole.
 size_t unfinished_tail(std::string_view text, const std::string& charset, TextUse use);
-
-// The columns the text takes on the terminal: for UTF-8 by the width of each character (two
-// for East Asian wide ones, none for combining marks), one per byte in the single-byte
-// sets. Line ends take none.
-size_t text_columns(std::string_view text, const std::string& charset);
-
-// The length in bytes of the longest start of the text that takes at most `columns` columns
-// and `max_bytes` bytes and ends with a whole character (combining marks stay with the
-// character they belong to).
-size_t column_prefix_length(std::string_view text, size_t columns, const std::string& charset,
-                            size_t max_bytes = std::string_view::npos);

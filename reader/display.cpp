@@ -8,6 +8,7 @@
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
+#include "line/charinput.h"
 #include "line/keys.h"
 #include "line/port.h"
 #include "news/mime.h"
@@ -124,7 +125,8 @@ class ArticleOutput {
             return 0;
         const std::string shown = terminal_text(text, User.Charset, use_);
         put(shown.c_str(), static_cast<int>(shown.size()));
-        return text_columns(shown, User.Charset) + (shown.back() == '\n' ? 1 : 0);
+        return static_cast<size_t>(text_columns(shown, User.Charset)) +
+               (shown.back() == '\n' ? 1 : 0);
     }
 
     TextUse use_;
@@ -223,7 +225,7 @@ void show_header(std::FILE* file, MessageList* list, int position) {
                 rot13(line);
             std::string shown = terminal_text(line, User.Charset, TextUse::Line);
             const bool ends = !shown.empty() && shown.back() == '\n';
-            length = text_columns(shown, User.Charset) + (ends ? 1 : 0);
+            length = static_cast<size_t>(text_columns(shown, User.Charset)) + (ends ? 1 : 0);
             if (cut || static_cast<int>(length) > cols) {
                 shown.resize(
                     column_prefix_length(shown, static_cast<size_t>(cols - 1), User.Charset));

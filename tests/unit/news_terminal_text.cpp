@@ -1,3 +1,4 @@
+#include "line/charinput.h"
 #include "news/terminal_text.h"
 
 #include <gtest/gtest.h>
@@ -77,9 +78,9 @@ TEST(TerminalText, UnfinishedTailsOfPieces) {
 TEST(TerminalText, ColumnsAndCutsBetweenWholeCharacters) {
     const std::string wide = "\xe6\xbc\xa2\xe5\xad\x97\xe6\xbc\xa2"; // three wide characters
     const std::string combined = "e\xcc\x81x";                       // e, combining acute, x
-    EXPECT_EQ(text_columns(wide, "UTF-8"), 6u);
-    EXPECT_EQ(text_columns(combined + "\r\n", "UTF-8"), 2u);
-    EXPECT_EQ(text_columns("\x82\x94\n", "CP437"), 2u);
+    EXPECT_EQ(text_columns(wide, "UTF-8"), 6);
+    EXPECT_EQ(text_columns(combined + "\r\n", "UTF-8"), 2);
+    EXPECT_EQ(text_columns("\x82\x94\n", "CP437"), 2);
     EXPECT_EQ(column_prefix_length(wide, 3, "UTF-8"), 3u);
     EXPECT_EQ(column_prefix_length(wide, 4, "UTF-8"), 6u);
     EXPECT_EQ(column_prefix_length(combined, 1, "UTF-8"), 3u); // the mark stays with its e
