@@ -8,9 +8,11 @@
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
+#include "line/charinput.h"
 #include "line/port.h"
 #include "news/mime.h"
 #include "news/newstree.h"
+#include "news/terminal_text.h"
 #include "news/threads.h"
 #include "reader/msglist.h"
 #include "reader/prompt.h"
@@ -133,7 +135,9 @@ std::string thread_text(const MessageList* list, const ThreadLine& line) {
     const int32_t parent = list->threads.parent[line.position];
     if (parent < 0 || subject_without_re(subject) != subject_without_re(subject_text(list, parent)))
         text.append("  ").append(subject);
-    text.resize(text_prefix_length(text, LineCharacters, User.Charset));
+    // The names and subjects come from the articles: no control of theirs reaches the screen.
+    text = terminal_text(text, User.Charset, TextUse::Line);
+    text.resize(column_prefix_length(text, LineCharacters, User.Charset));
     return text;
 }
 

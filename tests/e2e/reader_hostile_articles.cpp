@@ -129,6 +129,9 @@ class Hostile : public Session {
                 press(std::to_string(n) + "\r");
             std::string screen = press("a");
             EXPECT_EQ(foreign_control(screen, utf8, colours), "") << testing::PrintToString(screen);
+            // The thread line shows the author's name and the subject.
+            screen = press("t");
+            EXPECT_EQ(foreign_control(screen, utf8, colours), "") << testing::PrintToString(screen);
         }
         std::string screen = press("1\r");
         screen = press("l");
