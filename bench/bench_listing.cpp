@@ -18,18 +18,6 @@ namespace {
 constexpr int Articles = 10000;
 constexpr int ManyArticles = 100000;
 
-// Sends the screen to /dev/null while f runs.
-template <typename F> void without_screen(F&& f) {
-    std::fflush(stdout);
-    int saved = dup(1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-    f();
-    dup2(saved, 1);
-    close(saved);
-}
-
 // Subjects as a group's threads have them: 5 to 29 characters, 22 on average, most of them
 // answers.
 std::string thread_subject(int n) {
@@ -71,7 +59,7 @@ int main() {
     };
     baseline(); // warm the page cache
     bench::Paired listing, search;
-    without_screen([&] {
+    bench::without_screen([&] {
         listing = bench::paired_median(7, baseline, [&] {
             MessageList* list = create_message_list();
             User.SearchPattern.reset();
@@ -105,7 +93,7 @@ int main() {
     MessageList* list = create_message_list();
     malloc_trim(0);
     size_t before = heap_in_use();
-    without_screen([&] { list_messages(list, 0, "Subject: *"); });
+    bench::without_screen([&] { list_messages(list, 0, "Subject: *"); });
     size_t kept = heap_in_use() - before;
     for (int p = 0; p < ManyArticles; ++p) {
         if (list->subject[p].value_or("") != "Subject: " + thread_subject(p + 1) + "\n")

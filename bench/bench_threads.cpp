@@ -22,18 +22,6 @@ namespace {
 constexpr int Articles = 10000;
 constexpr int ManyArticles = 100000;
 
-// Sends the screen to /dev/null while f runs.
-template <typename F> void without_screen(F&& f) {
-    std::fflush(stdout);
-    int saved = dup(1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-    f();
-    dup2(saved, 1);
-    close(saved);
-}
-
 void fail(const char* what) {
     std::fprintf(stderr, "bench_threads: %s\n", what);
     std::exit(3);
@@ -203,7 +191,7 @@ int main() {
     };
     baseline(); // warm the page cache
     bench::Paired listing;
-    without_screen([&] {
+    bench::without_screen([&] {
         listing = bench::paired_median(7, baseline, [&] {
             MessageList* list = create_message_list();
             double took = bench::seconds_of([&] { list_thread(list, largest); });
@@ -222,7 +210,7 @@ int main() {
     User.CurrentDir = many;
     User.SearchPattern.reset();
     MessageList* list = create_message_list();
-    without_screen([&] { list_messages(list, 0, "Subject: *"); });
+    bench::without_screen([&] { list_messages(list, 0, "Subject: *"); });
     malloc_trim(0);
     size_t before = heap_in_use();
     read_thread_data(list);
@@ -240,7 +228,7 @@ int main() {
     for (int p = 0; p < ManyArticles; p += 997)
         from.push_back(p);
     double worst = 0;
-    without_screen([&] {
+    bench::without_screen([&] {
         for (int start : from) {
             std::vector<double> runs;
             for (int run = 0; run < 51; ++run) {

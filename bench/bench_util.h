@@ -23,6 +23,18 @@ extern char** environ;
 
 namespace bench {
 
+// Sends the screen to /dev/null while f runs.
+template <typename F> void without_screen(F&& f) {
+    std::fflush(stdout);
+    int saved = dup(1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+    f();
+    dup2(saved, 1);
+    close(saved);
+}
+
 // CPU time of the process (user and system) in seconds. The machine is shared, so CPU time
 // says more than wall-clock time about the code itself.
 inline double cpu_seconds() {
