@@ -3,11 +3,11 @@
 
 #include "common/control.h"
 #include "common/log.h"
-#include "line/port.h"
-#include "line/system.h"
 #include "common/textfile.h"
 #include "common/user.h"
 #include "compose/reply.h"
+#include "line/port.h"
+#include "line/system.h"
 #include "posix/os.h"
 
 #include <cctype>
@@ -134,6 +134,8 @@ void hand_on_screen_size() {
 
 void call_editor(const std::string& message_file, int port_handle) {
     hand_on_screen_size();
+    // The message file is written in the caller's set; the editor reads and types in it.
+    os::set_environment("VEKCHARSET", User.Charset);
     if (!Sys.Editor) {
         std::string command = builtin_editor_command(port_handle, message_file);
         log_message(4, "Calling editor: \"%s\"", command.c_str());

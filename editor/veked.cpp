@@ -1,14 +1,16 @@
 // veked: start-up, the key loop, save and the exit routine.
 #include "editor/veked.h"
 
+#include "common/charset.h"
 #include "common/colours.h"
 #include "common/exit.h"
-#include "line/keys.h"
 #include "common/log.h"
-#include "line/port.h"
+#include "editor/chars.h"
 #include "editor/input.h"
 #include "editor/screen.h"
 #include "editor/text.h"
+#include "line/keys.h"
+#include "line/port.h"
 #include "posix/os.h"
 
 #include <cstdio>
@@ -111,6 +113,48 @@ void send(const std::string& bytes) {
     put(bytes.c_str(), static_cast<int>(bytes.size()));
 }
 
+// The caller's character set: the one vekpost and vekmail hand on in VEKCHARSET, else the one
+// of the locale. Empty when neither names one the system knows, and for the plain C locale,
+// which names none: the bytes are then taken as they come, as a CP437 terminal sends them.
+std::string caller_charset() {
+    const char* handed = std::getenv("VEKCHARSET");
+    if (handed && *handed)
+        return charset_setting(handed);
+    const std::string setting = charset_setting(os::locale_charset());
+    const bool plain_c = setting == "ASCII" || setting == "ANSI_X3.4-1968";
+    return plain_c ? std::string() : setting;
+}
+
+// Which single bytes are characters the caller can type: printable ASCII in every set; above
+// 0x7F every byte for CP437 (and a set not known), none for ASCII, and for another set those
+// that stand for a printable character in it.
+struct TypedBytes {
+    bool Printable[256] = {};
+};
+
+TypedBytes typed_bytes(const std::string& charset) {
+    TypedBytes bytes;
+    for (int c = 0x20; c < 0x7F; ++c)
+        bytes.Printable[c] = true;
+    if (charset == "ASCII" || charset == "UTF-8")
+        return bytes;
+    const bool as_they_are = shows_bytes_as_they_are(charset);
+    for (int c = 0x80; c <= 0xFF; ++c) {
+        if (as_they_are) {
+            bytes.Printable[c] = true;
+            continue;
+        }
+        std::string utf8;
+        const std::string byte(1, static_cast<char>(c));
+        if (!os::convert_text(charset, "UTF-8", byte, utf8))
+            continue;
+        const size_t length = utf8_sequence_length(utf8, 0);
+        bytes.Printable[c] =
+            length == utf8.size() && length > 1 && utf8_code_point(utf8, 0, length) >= 0xA0;
+    }
+    return bytes;
+}
+
 // The status line holding a message instead of the position.
 std::string message_line(const std::string& message, ScreenSize size) {
     std::string line = " " + message;
@@ -156,6 +200,10 @@ int veked_main(int argc, char** argv) {
                " characters: cannot edit it.");
     }
     text.WrapWidth = static_cast<size_t>(size.Cols - 2 < 78 ? size.Cols - 2 : 78);
+    const std::string charset = caller_charset();
+    text.Utf8 = charset == "UTF-8";
+    const TypedBytes typed = typed_bytes(charset);
+    log_message(6, "veked: Character set %s", charset.empty() ? "(bytes)" : charset.c_str());
 
     const std::string name = base_name(path);
     const size_t page = static_cast<size_t>(size.Rows > 2 ? size.Rows - 2 : 1);
@@ -163,7 +211,7 @@ int veked_main(int argc, char** argv) {
     ShownScreen shown;
     std::string message;
     const char* message_colour = colour::BrightRed;
-    KeyDecoder keys(next_byte);
+    KeyDecoder keys(next_byte, text.Utf8);
     for (;;) {
         scroll_to_cursor(text, view, size);
         if (message.empty())
@@ -233,7 +281,7 @@ int veked_main(int argc, char** argv) {
             do {
                 if (!type_char(text, ' '))
                     break;
-            } while (text.Col % 8 != 0 && text.Col != 0);
+            } while (cursor_column(text) % 8 != 0);
             break;
         case 'Z' - 64: {
             int err = os::write_file_beside(path, text_bytes(text));
@@ -257,8 +305,13 @@ int veked_main(int argc, char** argv) {
                 finish(Aborted);
             break;
         }
+        case edkey::Character:
+            // C1 control characters are no text.
+            if (utf8_code_point(keys.text(), 0, keys.text().size()) >= 0xA0)
+                type_text(text, keys.text());
+            break;
         default:
-            if ((key >= 0x20 && key <= 0x7E) || (key >= 0x80 && key <= 0xFF))
+            if (key >= 0 && key <= 0xFF && typed.Printable[key])
                 type_char(text, static_cast<char>(key));
             break;
         }
