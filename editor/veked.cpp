@@ -125,12 +125,14 @@ std::string caller_charset() {
     return plain_c ? std::string() : setting;
 }
 
-// Which single bytes are characters the caller can type: printable ASCII in every set; above
-// 0x7F every byte for CP437 (and a set not known), none for ASCII, and for another set those
-// that stand for a printable character in it.
-struct TypedBytes {
-    bool Printable[256] = {};
-};
+// The status line holding a message instead of the position.
+std::string message_line(const std::string& message, ScreenSize size) {
+    std::string line = " " + message;
+    line.resize(static_cast<size_t>(size.Cols - 1), ' ');
+    return line;
+}
+
+} // namespace
 
 TypedBytes typed_bytes(const std::string& charset) {
     TypedBytes bytes;
@@ -155,14 +157,61 @@ TypedBytes typed_bytes(const std::string& charset) {
     return bytes;
 }
 
-// The status line holding a message instead of the position.
-std::string message_line(const std::string& message, ScreenSize size) {
-    std::string line = " " + message;
-    line.resize(static_cast<size_t>(size.Cols - 1), ' ');
-    return line;
+bool edit_key(EditText& text, int key, const std::string& character, const TypedBytes& typed) {
+    switch (key) {
+    case edkey::Enter:
+        split_line(text);
+        break;
+    case edkey::Backspace:
+        delete_before(text);
+        break;
+    case edkey::Delete:
+        delete_at(text);
+        break;
+    case edkey::Left:
+        cursor_left(text);
+        break;
+    case edkey::Right:
+        cursor_right(text);
+        break;
+    case edkey::Up:
+        cursor_up(text);
+        break;
+    case edkey::Down:
+        cursor_down(text);
+        break;
+    case edkey::Home:
+        cursor_home(text);
+        break;
+    case edkey::End:
+        cursor_end(text);
+        break;
+    case edkey::Insert:
+    case 'V' - 64:
+        text.Insert = !text.Insert;
+        break;
+    case 'Y' - 64:
+        delete_line(text);
+        break;
+    case '\t':
+        do {
+            if (!type_char(text, ' '))
+                break;
+        } while (cursor_column(text) % 8 != 0);
+        break;
+    case edkey::Character:
+        // C1 control characters are no text.
+        if (text.Utf8 && utf8_code_point(character, 0, character.size()) >= 0xA0)
+            type_text(text, character);
+        break;
+    default:
+        if (key < 0 || key > 0xFF || !typed.Printable[key])
+            return false;
+        type_char(text, static_cast<char>(key));
+        break;
+    }
+    return true;
 }
-
-} // namespace
 
 int veked_main(int argc, char** argv) {
     if (argc != 3)
@@ -224,34 +273,7 @@ int veked_main(int argc, char** argv) {
         message_colour = colour::BrightRed;
 
         int key = keys.read();
-        switch (key) {
-        case edkey::Enter:
-            split_line(text);
-            break;
-        case edkey::Backspace:
-            delete_before(text);
-            break;
-        case edkey::Delete:
-            delete_at(text);
-            break;
-        case edkey::Left:
-            cursor_left(text);
-            break;
-        case edkey::Right:
-            cursor_right(text);
-            break;
-        case edkey::Up:
-            cursor_up(text);
-            break;
-        case edkey::Down:
-            cursor_down(text);
-            break;
-        case edkey::Home:
-            cursor_home(text);
-            break;
-        case edkey::End:
-            cursor_end(text);
-            break;
+        switch (edit_key(text, key, keys.text(), typed) ? edkey::None : key) {
         case edkey::PageUp:
             if (cursor_up(text, page))
                 view.Top -= view.Top < page ? view.Top : page;
@@ -262,13 +284,6 @@ int veked_main(int argc, char** argv) {
             if (view.Top > text.Row)
                 view.Top = text.Row;
             break;
-        case edkey::Insert:
-        case 'V' - 64:
-            text.Insert = !text.Insert;
-            break;
-        case 'Y' - 64:
-            delete_line(text);
-            break;
         case 'R' - 64:
             shown.Valid = false;
             break;
@@ -276,12 +291,6 @@ int veked_main(int argc, char** argv) {
             send(help_screen());
             keys.read();
             shown.Valid = false;
-            break;
-        case '\t':
-            do {
-                if (!type_char(text, ' '))
-                    break;
-            } while (cursor_column(text) % 8 != 0);
             break;
         case 'Z' - 64: {
             int err = os::write_file_beside(path, text_bytes(text));
@@ -305,15 +314,6 @@ int veked_main(int argc, char** argv) {
                 finish(Aborted);
             break;
         }
-        case edkey::Character:
-            // C1 control characters are no text.
-            if (utf8_code_point(keys.text(), 0, keys.text().size()) >= 0xA0)
-                type_text(text, keys.text());
-            break;
-        default:
-            if (key >= 0 && key <= 0xFF && typed.Printable[key])
-                type_char(text, static_cast<char>(key));
-            break;
         }
         if (!text.Refusal.empty()) {
             message = text.Refusal;

@@ -4,13 +4,14 @@
 #include "common/colours.h"
 #include "common/control.h"
 #include "common/exit.h"
-#include "line/keys.h"
 #include "common/log.h"
-#include "line/port.h"
 #include "common/strings.h"
 #include "common/user.h"
 #include "compose/editor.h"
+#include "compose/headers.h"
 #include "compose/session.h"
+#include "line/keys.h"
+#include "line/port.h"
 #include "mailer/mail.h"
 #include "posix/os.h"
 
@@ -62,6 +63,10 @@ void edit_loop() {
         }
         if (!acceptable || (key != 's' && key != 'S'))
             continue;
+        if (refuse_unconvertible_text(compose::MessageFile)) {
+            run_editor = false;
+            continue;
+        }
         // A second try after a failed hand-over must not sign the message again.
         if (!signed_once) {
             append_signature(compose::MessageFile, compose::MailboxName, MailSignatures);

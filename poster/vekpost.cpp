@@ -4,14 +4,15 @@
 #include "common/colours.h"
 #include "common/control.h"
 #include "common/exit.h"
-#include "line/keys.h"
 #include "common/log.h"
-#include "line/port.h"
 #include "common/strings.h"
 #include "common/user.h"
 #include "compose/editor.h"
+#include "compose/headers.h"
 #include "compose/reply.h"
 #include "compose/session.h"
+#include "line/keys.h"
+#include "line/port.h"
 #include "posix/os.h"
 #include "poster/feeds.h"
 #include "poster/store.h"
@@ -75,6 +76,10 @@ void edit_loop(const ArticleHeader& answered) {
             put_printf("\n%sPosting to %s%s%s is not allowed%s", colour::BrightRed,
                        colour::BrightCyan, refused.c_str(), colour::BrightRed, colour::Cyan);
             log_message(5, "User not allowed to post to %s", refused.c_str());
+            run_editor = false;
+            continue;
+        }
+        if (refuse_unconvertible_text(compose::MessageFile)) {
             run_editor = false;
             continue;
         }

@@ -21,6 +21,7 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
 command -v groff >/dev/null 2>&1 || missing+=(groff-base) # renders the manual pages in their tests
 [ -x /usr/bin/telnet ] || missing+=(telnet)                # the caller's client in the telnet test
+[ -x /usr/bin/tmux ] || missing+=(tmux)                    # reads the telnet caller's screen back
 command -v python3 >/dev/null 2>&1 || missing+=(python3)   # the include-loop check
 if ((${#missing[@]} > 0)); then
     echo "== installing: ${missing[*]}"

@@ -1,10 +1,10 @@
 // The article store: header completion, the article format, numbering, expiry, posting.
 #include "common/control.h"
-#include "news/groups.h"
 #include "common/log.h"
 #include "common/textfile.h"
 #include "common/user.h"
 #include "compose/headers.h"
+#include "news/groups.h"
 #include "posix/os.h"
 #include "poster/feeds.h"
 #include "poster/store.h"
@@ -293,22 +293,28 @@ TEST_F(StoreTest, ForgedHeaderLinesNeverReachTheStoredHeader) {
 }
 
 TEST_F(StoreTest, MimeHeadersForEightBitText) {
-    const std::string mime = "MIME-Version: 1.0\nContent-Type: text/plain; charset=IBM437\n"
+    // A CP437 caller's text leaves in UTF-8.
+    const std::string mime = "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
                              "Content-Transfer-Encoding: 8bit\n";
     struct Case {
         const char* name;
         std::string subject;
         std::string text;
         std::string expected_header_end; // from the Subject line's end to the empty line
+        std::string subject_line;
+        std::string body;
     } cases[] = {
         {"8-bit body, own MIME lines replaced", "S",
-         "Mime-Version: 1.0\ncontent-type: text/html\nX-A: 1\n\nK\x84se \xe1 la carte\n",
-         "Message-ID: <id>\nFrom: jdoe@example.org (Jane Doe)\nDate: D\n" + mime + "X-A: 1\n"},
+         "Mime-Version: 1.0\ncontent-type: text/html\nX-A: 1\n\nK\x84se \xe1 la carte\r\n",
+         "Message-ID: <id>\nFrom: jdoe@example.org (Jane Doe)\nDate: D\n" + mime + "X-A: 1\n",
+         "Subject: S\n", "K\xc3\xa4se \xc3\x9f la carte\n"},
         {"8-bit Subject only", "K\x84se", "X-A: 1\n\nplain\n",
-         "Message-ID: <id>\nFrom: jdoe@example.org (Jane Doe)\nDate: D\n" + mime + "X-A: 1\n"},
+         "Message-ID: <id>\nFrom: jdoe@example.org (Jane Doe)\nDate: D\n" + mime + "X-A: 1\n",
+         "Subject: =?UTF-8?Q?K=C3=A4se?=\n", "plain\n"},
         {"ASCII keeps the text's own lines", "S", "Content-Type: text/plain\n\nplain\n",
          "Message-ID: <id>\nFrom: jdoe@example.org (Jane Doe)\nDate: D\n"
-         "Content-Type: text/plain\n"},
+         "Content-Type: text/plain\n",
+         "Subject: S\n", "plain\n"},
     };
     for (const Case& c : cases) {
         const int group = one_group("comp.a");
@@ -322,8 +328,8 @@ TEST_F(StoreTest, MimeHeadersForEightBitText) {
         const size_t header_end = stored.find("\n\n") + 1;
         EXPECT_EQ(stored.substr(subject_end, header_end - subject_end), c.expected_header_end)
             << c.name;
-        // The body's bytes are stored as typed.
-        EXPECT_EQ(stored.substr(header_end + 1), c.text.substr(c.text.find("\n\n") + 2)) << c.name;
+        EXPECT_NE(stored.find("\n" + c.subject_line), std::string::npos) << c.name;
+        EXPECT_EQ(stored.substr(header_end + 1), c.body) << c.name;
         Groups = GroupTable{};
         fs::remove_all(root / "news");
     }
