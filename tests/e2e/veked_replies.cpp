@@ -49,6 +49,15 @@ class EditorReplies : public Session {
     // A line for User.Vek that chooses the caller's set; none: the default, CP437.
     virtual std::string charset_setting() const { return ""; }
 
+    // Quits and starts vek again, at the article after the one answered: the reader's list
+    // of articles is made when it enters the group.
+    void restart() {
+        EXPECT_EQ(quit(), 0);
+        mark = 0;
+        start("local.test 1 \n");
+        wait_for(prompt("local.test", 1));
+    }
+
     std::string stubs;
 };
 
@@ -94,19 +103,21 @@ TEST_F(EditorReplies, Cp437CallersTextLeavesInUtf8AndReadsBackInCp437) {
     EXPECT_NE(stored.find(Utf8Mime), std::string::npos) << stored;
     EXPECT_NE(stored.find("\nCaf\xc3\xa9 au lait\n"), std::string::npos) << stored;
     EXPECT_EQ(stored.find("IBM437"), std::string::npos) << stored;
-    // The caller reads the article back in CP437.
-    EXPECT_NE(press("\r").find("Caf\x82 au lait"), std::string::npos);
 
     // A mail reply with 8-bit text declares it too.
     answer("m", "Gr\x81\xe1"
                 "e");
-    EXPECT_EQ(quit(), 0);
     const std::string mail = harness::read_file(stubs + "/rmail.seen");
     EXPECT_NE(mail.find(Utf8Mime + "\n"), std::string::npos) << mail;
     EXPECT_NE(mail.find("\nGr\xc3\xbc\xc3\x9f"
                         "e\n"),
               std::string::npos)
         << mail;
+
+    // The caller reads the article back in CP437.
+    restart();
+    EXPECT_NE(press("\r").find("Caf\x82 au lait"), std::string::npos);
+    EXPECT_EQ(quit(), 0);
 }
 
 TEST_F(Utf8EditorReplies, CharactersTypedInVekedAreStoredWhole) {
@@ -122,6 +133,7 @@ TEST_F(Utf8EditorReplies, CharactersTypedInVekedAreStoredWhole) {
               std::string::npos)
         << testing::PrintToString(stored);
     // A UTF-8 caller reads it back as typed.
+    restart();
     EXPECT_NE(press("\r").find("Caf\xc3\xa9 \xc3\xbc"
                                "ber Stra\xc3\x9f"
                                "e"),

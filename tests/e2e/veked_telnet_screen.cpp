@@ -65,7 +65,9 @@ class Terminal {
 
     // Waits until the cursor's row begins with the text and the cursor stands at the column;
     // true when it did.
-    bool wait_for_row(const std::string& text, int column) const {
+    bool wait_for_row(std::string text, int column) const {
+        // The screen is read without the blanks at the rows' ends.
+        text.erase(text.find_last_not_of(' ') + 1);
         for (int tries = 0; tries < 200; ++tries) {
             auto [x, y] = cursor();
             const std::vector<std::string> rows = screen();
