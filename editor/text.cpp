@@ -121,8 +121,10 @@ bool type_text(EditText& text, const std::string& character) {
     text.Refusal.clear();
     if (character.empty())
         return false;
-    make_valid(text, text.Row);
     TextLine& line = current(text);
+    // A refused character leaves the line exactly as it was.
+    const std::string before = line.Text;
+    make_valid(text, text.Row);
     const size_t at = text.Col;
     const bool at_end = at >= line.Text.size();
     // A combining mark is added to the character before it, never put in place of one.
@@ -130,12 +132,14 @@ bool type_text(EditText& text, const std::string& character) {
     if (!text.Insert && !at_end && !mark) {
         const size_t end = char_end(line.Text, at, text.Utf8);
         if (line.Text.size() - (end - at) + character.size() > MaxLineLength) {
+            line.Text = before;
             refuse(text, LineFull);
             return false;
         }
         line.Text.replace(at, end - at, character);
     } else {
         if (line.Text.size() + character.size() > MaxLineLength) {
+            line.Text = before;
             refuse(text, LineFull);
             return false;
         }
@@ -144,7 +148,7 @@ bool type_text(EditText& text, const std::string& character) {
     if (at_end && text.WrapWidth > 0 &&
         text_columns(line.Text, 0, line.Text.size(), text.Utf8) > text.WrapWidth) {
         if (text.Lines.size() >= MaxLines) {
-            line.Text.erase(at);
+            line.Text = before;
             refuse(text, TextFull);
             return false;
         }
@@ -214,13 +218,13 @@ bool delete_at(EditText& text) {
     } else {
         if (text.Row + 1 >= text.Lines.size())
             return false;
-        make_valid(text, text.Row);
-        make_valid(text, text.Row + 1);
         const TextLine& below = text.Lines[text.Row + 1];
         if (line.Text.size() + below.Text.size() > MaxLineLength) {
             refuse(text, LineFull);
             return false;
         }
+        make_valid(text, text.Row);
+        make_valid(text, text.Row + 1);
         // A line joined at the end of the text keeps the line end the lower line had, so a
         // text that ended without one still does.
         const bool last = text.Row + 2 == text.Lines.size();

@@ -377,4 +377,11 @@ TEST(EditorText, UntouchedUtf8LinesStayByteForByte) {
     cursor_end(text);
     type_text(text, "!");
     EXPECT_EQ(text_bytes(text), "broken \xc3(\r\nfine \xc3\xa9!\n");
+
+    // A refused edit changes nothing, not even the broken bytes of a full line.
+    const std::string full = "\xff" + std::string(MaxLineLength - 1, 'x') + "\r\n";
+    load_text(text, full);
+    cursor_end(text);
+    EXPECT_FALSE(type_text(text, "y"));
+    EXPECT_EQ(text_bytes(text), full);
 }
