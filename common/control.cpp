@@ -25,6 +25,38 @@ int decimal_at(const std::string& line, size_t position) {
 
 } // namespace
 
+void parse_security_levels(const std::string& value) {
+    size_t start = 0;
+    while (start <= value.size()) {
+        size_t comma = value.find(',', start);
+        if (comma == std::string::npos)
+            comma = value.size();
+        std::string pair = value.substr(start, comma - start);
+        start = comma + 1;
+        while (!pair.empty() && (pair.back() == ' ' || pair.back() == '\t'))
+            pair.pop_back();
+        const size_t first = pair.find_first_not_of(" \t");
+        if (first == std::string::npos)
+            continue; // nothing between two commas, or after the last one
+        pair.erase(0, first);
+        const char* p = pair.c_str();
+        // A level, blanks, and a privilege name as the group options read it.
+        const char* digits = p;
+        while (std::isdigit(static_cast<unsigned char>(*p)))
+            ++p;
+        const bool has_level = p != digits && p - digits <= 6;
+        const char* blanks = p;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (!has_level || p == blanks || *p == '\0') {
+            log_message(0, "SecurityLevels pair \"%s\" is not a level and a privilege - ignored",
+                        pair.c_str());
+            continue;
+        }
+        Sys.SecurityLevels.push_back({static_cast<int>(read_decimal(digits)), parse_privilege(p)});
+    }
+}
+
 void parse_control_line(const std::string& line) {
     const char* text = line.c_str();
     // The first pattern that matches decides; the order matters ("*TrashJunkMessages*"
@@ -98,6 +130,12 @@ void parse_control_line(const std::string& line) {
         Sys.MaxMailKeys = parse_keys(value_at(line, 13).c_str());
     } else if (wildcard_match(text, "MaxNewsKeys: *")) {
         Sys.MaxNewsKeys = parse_keys(value_at(line, 13).c_str());
+    } else if (wildcard_match(text, "SecurityLevels: *")) {
+        parse_security_levels(value_at(line, 16));
+    } else if (wildcard_match(text, "DefaultPriv: *")) {
+        Sys.DefaultPriv = parse_privilege(value_at(line, 13).c_str());
+    } else if (wildcard_match(text, "DefaultKeys: *")) {
+        Sys.DefaultKeys = parse_keys(value_at(line, 13).c_str());
     } else if (wildcard_match(text, "Telnet: *")) {
         // "No", "Off" or "0" turn it off; anything else leaves it on.
         std::string value = value_at(line, 8);

@@ -32,6 +32,17 @@ struct SystemControl {
     int MaxNewsPriv = 2;
     uint32_t MaxMailKeys = 0;
     uint32_t MaxNewsKeys = 0;
+    // The caller's rights where no Maximus record is read: a drop file's security level is
+    // mapped by SecurityLevels (each pair a lowest level and the privilege it gives, in file
+    // order); a caller below every level, or without a level, gets DefaultPriv. The keys are
+    // DefaultKeys.
+    struct SecurityLevel {
+        int Level;
+        int Privilege;
+    };
+    std::vector<SecurityLevel> SecurityLevels;
+    int DefaultPriv = 2; // Normal
+    uint32_t DefaultKeys = 0;
     std::optional<std::string> TempDir;
     std::optional<std::string> PathSite;
     std::optional<std::string> SiteName;
@@ -61,6 +72,10 @@ void load_system_control();
 // Without a LogFile nothing happens, so the override has no effect either.
 void open_program_log(int level_override, const char* banner, int banner_level,
                       int level_line_level);
+
+// Adds the pairs of a SecurityLevels value ("10 Twit, 20 Normal, 90 Sysop") to Sys; a pair
+// that is not a level and a privilege name is logged and left out.
+void parse_security_levels(const std::string& value);
 
 // Parses one control-file line (newline already removed) into Sys.
 void parse_control_line(const std::string& line);

@@ -200,7 +200,23 @@ std::string user_directory() {
     return Sys.UserBase.value_or("") + "/" + User.UserId;
 }
 
-void load_user(const std::optional<std::string>& user_id) {
+int privilege_for_level(int level) {
+    const SystemControl::SecurityLevel* best = nullptr;
+    for (const SystemControl::SecurityLevel& entry : Sys.SecurityLevels)
+        if (entry.Level <= level && (!best || entry.Level >= best->Level))
+            best = &entry;
+    return best ? best->Privilege : Sys.DefaultPriv;
+}
+
+int caller_privilege() {
+    return User.LastUser ? User.LastUser->privilege() : User.Privilege;
+}
+
+uint32_t caller_keys() {
+    return User.LastUser ? User.LastUser->keys() : User.Keys;
+}
+
+void load_user(const std::optional<std::string>& user_id, std::optional<int> security_level) {
     User = UserRecord{};
 
     // The ID names the caller's directory, so it is settled (and checked) before any file
@@ -223,6 +239,18 @@ void load_user(const std::optional<std::string>& user_id) {
     }
 
     read_last_user_record();
+    // Without the BBS's record every right is checked all the same, against the privilege
+    // that the board's drop file or the control file gives.
+    User.Privilege = security_level ? privilege_for_level(*security_level) : Sys.DefaultPriv;
+    User.Keys = Sys.DefaultKeys;
+    if (User.LastUser)
+        log_message(7, "Rights from the Maximus user record");
+    else if (security_level)
+        log_message(7, "Rights from security level %d: privilege %d, keys %08lx", *security_level,
+                    User.Privilege, static_cast<unsigned long>(User.Keys));
+    else
+        log_message(7, "Rights from the control file: privilege %d, keys %08lx", User.Privilege,
+                    static_cast<unsigned long>(User.Keys));
 
     std::string path = user_directory() + "/User.Vek";
     if (!read_settings(path)) {

@@ -35,6 +35,11 @@ struct UserRecord {
     // are shown in it. CP437, the set of the BBS terminals, shows every byte as it stands.
     std::string Charset = "CP437";
     std::optional<LastUserRecord> LastUser;
+    // The caller's privilege and keys where no Maximus record was read: from the drop
+    // file's security level through SecurityLevels, else DefaultPriv; keys DefaultKeys.
+    // Settled by load_user; the record, when there is one, counts instead.
+    int Privilege = 2;
+    uint32_t Keys = 0;
 };
 
 // The process's one record, and whether load_user has filled it.
@@ -45,7 +50,18 @@ extern bool UserLoaded;
 // argument: not empty, no '/', '\', '"', ':' or control character, not "." or "..".
 bool user_id_usable(const std::string& id);
 
-void load_user(const std::optional<std::string>& user_id);
+// security_level: the level of the caller's drop file, when the program was given one.
+void load_user(const std::optional<std::string>& user_id,
+               std::optional<int> security_level = std::nullopt);
+
+// The privilege that a drop file's security level gives: that of the highest SecurityLevels
+// level not above it; DefaultPriv when it is below all of them or there are none.
+int privilege_for_level(int level);
+
+// The caller's privilege and keys for every right: the Maximus record's when one was read,
+// else those that load_user settled.
+int caller_privilege();
+uint32_t caller_keys();
 void save_user();
 
 // "%s/%s" with UserBase and UserId: the caller's own directory.

@@ -2,9 +2,10 @@
 
 #include "common/control.h"
 #include "common/log.h"
-#include "line/port.h"
 #include "common/strings.h"
 #include "common/user.h"
+#include "line/dropfile.h"
+#include "line/port.h"
 #include "posix/os.h"
 
 #include <cstdio>
@@ -16,6 +17,9 @@ namespace {
 
 // -u: the user ID for load_user; none lets it choose.
 std::optional<std::string> UserIdArgument;
+// -D: the DOOR32.SYS drop file (vek hands on its own); -p and -u win over it.
+std::optional<std::string> DropFilePath;
+bool PortGiven = false;
 
 } // namespace
 
@@ -51,6 +55,10 @@ void parse_options(int argc, char** argv, const OptionRules& rules) {
             switch (*p) {
             case 'p':
                 PortHandle = static_cast<int>(read_decimal(value));
+                PortGiven = true;
+                break;
+            case 'D':
+                DropFilePath = value;
                 break;
             case 'u':
                 UserIdArgument = value;
@@ -83,9 +91,19 @@ void parse_options(int argc, char** argv, const OptionRules& rules) {
 }
 
 bool start_session(const std::string& banner, int level_line_level) {
+    // The caller's rights are looked up here as vek looks them up, never taken as a value
+    // from the command line or the environment.
+    std::optional<int> security_level;
+    if (DropFilePath) {
+        DropFile drop = read_drop_file_or_exit(*DropFilePath);
+        use_drop_file_line(drop, PortGiven, PortHandle);
+        if (!UserIdArgument)
+            UserIdArgument = drop.UserHandle;
+        security_level = drop.Security;
+    }
     load_system_control();
     open_program_log(LogLevelOverride, banner.c_str(), 2, level_line_level);
-    load_user(UserIdArgument);
+    load_user(UserIdArgument, security_level);
     port_setup(User.Cols, User.Rows, User.Hotkeys, PortHandle);
 
     // Created exclusively, mode 0600, in the caller's own directory.

@@ -36,9 +36,10 @@ void parse_options(int argc, char** argv, const OptionRules& rules);
 // line without its newline for the log.
 std::string show_program_banner(const char* name, unsigned char suffix);
 
-// Control file, log (banner at level 2, the log level line at level_line_level), caller,
-// port, and the message file created exclusively in the caller's directory. False when the
-// message file cannot be created (logged).
+// The drop file of -D (line, user ID, node and the caller's security level), control file,
+// log (banner at level 2, the log level line at level_line_level), caller with the rights
+// looked up as vek looks them up, port, and the message file created exclusively in the caller's
+// directory. False when the message file cannot be created (logged).
 bool start_session(const std::string& banner, int level_line_level);
 
 } // namespace compose

@@ -94,12 +94,18 @@ SpoolDir: /srv/vek/spool
 
 ; ---- Access ---------------------------------------------------------------------------
 
-; The directory of the BBS's last-user files lastusNN.BBS (NN the node number from TASK
-; in two lower-case hexadecimal digits).  When a caller's record is found there, the
-; reader checks its privilege and keys before it starts vekmail (m) or vekpost (p, r),
-; and the group access options of the newsgroup lists apply to the caller.  Without it
-; nobody is checked.
+; Every caller's privilege and keys are checked before vekmail (m) or vekpost (p, r)
+; runs, and the group access options of the newsgroup lists apply to every caller.
+; They come from the BBS's last-user record lastusNN.BBS in MaxDir (NN the node number
+; from TASK in two lower-case hexadecimal digits), when there is one:
 ;MaxDir: /srv/max
+; else from the security level of the caller's DOOR32.SYS (vek -D), mapped here: the
+; privilege of the highest level not above the caller's (look up your BBS's scale):
+;SecurityLevels: 10 Twit, 20 Normal, 50 Privil, 90 Sysop
+; else, and below every level, DefaultPriv (default Normal); the keys of callers without
+; a record are DefaultKeys (default none).
+;DefaultPriv: Normal
+;DefaultKeys:
 
 ; Lowest privilege for mail replies and for posting, by name (Twit, Disgrace, Limited,
 ; Normal, Worthy, Privil, Favored, Extra, Clerk, Asstsysop, Sysop, Hidden; the first

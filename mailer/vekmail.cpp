@@ -13,6 +13,7 @@
 #include "line/keys.h"
 #include "line/port.h"
 #include "mailer/mail.h"
+#include "news/rights.h"
 #include "posix/os.h"
 
 #include <cstdio>
@@ -107,6 +108,14 @@ int vekmail_main(int argc, char** argv) {
     set_exit_routine(vekmail::finish);
 
     if (!compose::start_session(banner, 10)) {
+        vekmail::finish(0);
+        return 0;
+    }
+    // The check that vek makes before it starts vekmail, made again: vekmail can be started by
+    // other means.
+    if (!answer_allowed(Answer::Mail, "") ||
+        (!compose::ReplyFile.empty() && !answered_article_readable(compose::ReplyFile))) {
+        std::remove(compose::MessageFile.c_str());
         vekmail::finish(0);
         return 0;
     }

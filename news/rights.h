@@ -1,8 +1,9 @@
-// Read and post rights: what the caller's Maximus privilege and keys allow. A caller without a
-// Maximus record is never refused on these grounds.
+// Read and post rights: what the caller's privilege and keys allow (the Maximus record's, else
+// those of the drop file's security level or the control file's defaults).
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct GroupEntry;
 
@@ -21,13 +22,27 @@ enum class GroupRight { Read, Post };
 // privilege of 0.
 Refusal check_group_right(const GroupEntry& group, GroupRight right, int privilege, uint32_t keys);
 
-// The caller's right to the group: true without a Maximus record.
+// The caller's right to the group.
 bool caller_has_group_right(const GroupEntry& group, GroupRight right);
 
-// Whether the caller may read the current group: a caller with a Maximus record is refused a
-// group of the table whose read privilege or read keys the caller lacks. A refusal is told to
-// the caller and logged.
+// Whether the caller may read the current group: the caller is refused a group of the table
+// whose read privilege or read keys the caller lacks. A refusal is told to the caller and
+// logged.
 bool group_read_allowed();
+
+// Whether the caller may read the article file that an answer quotes: refused when it lies
+// in the directory of a group of the table that the caller may not read (the reader never
+// shows such an article; vekpost and vekmail can be started by other means). A refusal is
+// told to the caller and logged.
+bool answered_article_readable(const std::string& path);
+
+// What the caller answers with: a mail reply or an article (new or a follow-up).
+enum class Answer { Mail, Article };
+
+// Whether the caller may answer: a mail reply needs MaxMailPriv and MaxMailKeys, an article
+// MaxNewsPriv and MaxNewsKeys and the post rights of the group (when the table knows it). A
+// refusal is told to the caller and logged.
+bool answer_allowed(Answer answer, const std::string& group);
 
 // The texts that tell the caller of a refusal.
 void tell_privilege_refused();

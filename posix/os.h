@@ -37,6 +37,8 @@ int make_directory(const std::string& path);
 bool is_directory(const std::string& path);
 // True when something (a file, a folder, ...) is there under that name.
 bool path_exists(const std::string& path);
+// The path with every link, "." and ".." resolved; empty when it cannot be (nothing there).
+std::string real_path(const std::string& path);
 // The size in bytes of an open file; -1 when it has no descriptor (a stream in memory) or
 // the size cannot be told.
 long open_file_size(std::FILE* file);

@@ -13,6 +13,7 @@
 #include "compose/session.h"
 #include "line/keys.h"
 #include "line/port.h"
+#include "news/rights.h"
 #include "posix/os.h"
 #include "poster/feeds.h"
 #include "poster/store.h"
@@ -124,6 +125,14 @@ int vekpost_main(int argc, char** argv) {
     set_exit_routine(vekpost::finish);
 
     if (!compose::start_session(banner, 6)) {
+        vekpost::finish(0);
+        return 0;
+    }
+    // The checks that vek makes before it starts vekpost, made again: vekpost can be started
+    // by other means.
+    if (!answer_allowed(Answer::Article, User.NewsGroup.value_or("")) ||
+        (!compose::ReplyFile.empty() && !answered_article_readable(compose::ReplyFile))) {
+        std::remove(compose::MessageFile.c_str());
         vekpost::finish(0);
         return 0;
     }

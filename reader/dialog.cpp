@@ -5,14 +5,14 @@
 
 #include "common/colours.h"
 #include "common/control.h"
+#include "common/log.h"
+#include "common/user.h"
+#include "line/port.h"
+#include "line/system.h"
 #include "news/groups.h"
 #include "news/join.h"
-#include "common/log.h"
 #include "news/newstree.h"
-#include "line/port.h"
 #include "news/rights.h"
-#include "line/system.h"
-#include "common/user.h"
 #include "reader/msglist.h"
 #include "reader/options.h"
 #include "reader/settings.h"
@@ -28,24 +28,9 @@ std::string decimal(long value) {
     return std::to_string(value);
 }
 
-// Tells the caller and the log why a reply command is refused; `minimum` and `required` are
-// the limits that were not met.
-void report_refusal(Refusal refusal, const char* what, int privilege, uint32_t keys, int minimum,
-                    uint32_t required) {
-    if (refusal == Refusal::Privilege) {
-        log_message(5, "User priv to low for %s, user = %d, minimum = %d", what, privilege,
-                    minimum);
-        tell_privilege_refused();
-    } else if (refusal == Refusal::Keys) {
-        log_message(5, "User keys wrong for %s, user = %lx, minimum = %lx", what,
-                    static_cast<unsigned long>(keys), static_cast<unsigned long>(required));
-        tell_keys_refused();
-    }
-}
-
 // The checks before a child program starts. Posts and follow-ups are refused in a moderated
-// group; with a Maximus record the caller's privilege and keys must meet the system's limits
-// and, for posts, the group's own.
+// group; the caller's privilege and keys must meet the system's limits and, for posts, the
+// group's own.
 bool reply_allowed(ReplyKind kind) {
     const std::string group = User.NewsGroup.value_or("");
     const bool posting = kind != ReplyKind::Mail;
@@ -56,29 +41,7 @@ bool reply_allowed(ReplyKind kind) {
                    colour::BrightRed, colour::BrightCyan, colour::BrightRed, colour::Cyan);
         return false;
     }
-    if (!User.LastUser)
-        return true;
-
-    const int privilege = User.LastUser->privilege();
-    const uint32_t keys = User.LastUser->keys();
-    const char* what = posting ? "posted reply" : "mail reply";
-    const int minimum = posting ? Sys.MaxNewsPriv : Sys.MaxMailPriv;
-    const uint32_t required = posting ? Sys.MaxNewsKeys : Sys.MaxMailKeys;
-    Refusal refusal = check_rights(privilege, keys, minimum, required);
-    if (refusal != Refusal::None) {
-        report_refusal(refusal, what, privilege, keys, minimum, required);
-        return false;
-    }
-    if (!posting)
-        return true;
-
-    const int index = find_group(group);
-    if (index < 0)
-        return true;
-    const GroupEntry& entry = Groups.Entries[static_cast<size_t>(index)];
-    refusal = check_group_right(entry, GroupRight::Post, privilege, keys);
-    report_refusal(refusal, what, privilege, keys, entry.PostPriv, entry.PostKeys);
-    return refusal == Refusal::None;
+    return answer_allowed(posting ? Answer::Article : Answer::Mail, group);
 }
 
 void start_reply(ReplyKind kind) {
@@ -106,6 +69,10 @@ std::vector<std::string> reply_arguments(ReplyKind kind) {
     words.push_back("-s" + User.NewsGroup.value_or(""));
     if (Sys.ShowAllHeaders)
         words.push_back("-v");
+    // The child looks the caller's rights up where vek did: in the BBS's drop file, which the
+    // caller cannot change. No privilege is ever handed over as a value.
+    if (vek::DropFilePath)
+        words.push_back("-D" + *vek::DropFilePath);
     return words;
 }
 

@@ -1,10 +1,10 @@
 // vek's command line: option words, the DOOR32.SYS drop file and the usage text.
 #include "reader/options.h"
 
-#include "line/port.h"
 #include "common/strings.h"
+#include "line/dropfile.h"
+#include "line/port.h"
 #include "posix/os.h"
-#include "reader/dropfile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +15,10 @@ int PortHandle = 0;
 std::time_t TimeLimitEnd = 0;
 int LogLevelOverride = 0;
 std::optional<std::string> UserIdOption;
+std::optional<std::string> DropFilePath;
+std::optional<int> SecurityLevel;
 
 namespace {
-
-// -D<path>: the drop file.
-std::optional<std::string> DropFilePath;
 // Options given on the command line win over the drop file.
 bool PortGiven = false;
 bool TimeGiven = false;
@@ -89,27 +88,13 @@ void parse_options(int argc, char** argv) {
 void apply_drop_file() {
     if (!DropFilePath)
         return;
-    DropFile drop;
-    std::string error;
-    if (!read_drop_file(*DropFilePath, drop, error)) {
-        std::printf("Unable to use the drop file %s: %s\n", DropFilePath->c_str(), error.c_str());
-        std::fflush(stdout);
-        std::exit(1);
-    }
-    if (!PortGiven) {
-        // Comm type 0 is the local console; a telnet handle of -1 means the door runs on
-        // standard input and output.
-        PortHandle = drop.CommType == 0 || drop.Handle < 0 ? 0 : drop.Handle;
-        if (PortHandle != 0)
-            RequestedLine.Telnet = drop.CommType == 2 ? 1 : 0;
-    }
+    DropFile drop = read_drop_file_or_exit(*DropFilePath);
+    use_drop_file_line(drop, PortGiven, PortHandle);
     if (!UserIdOption)
         UserIdOption = drop.UserHandle;
     if (!TimeGiven)
         TimeLimitEnd = os::now() + static_cast<std::time_t>(drop.MinutesLeft) * 60;
-    // The node takes the place of TASK for the log file name and the BBS's user record.
-    os::set_environment("TASK", std::to_string(drop.Node));
-    RequestedLine.Ascii = drop.Emulation == 0;
+    SecurityLevel = drop.Security;
 }
 
 } // namespace vek

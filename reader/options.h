@@ -17,6 +17,10 @@ extern std::time_t TimeLimitEnd;
 extern int LogLevelOverride;
 // The user ID from -u; none lets load_user choose.
 extern std::optional<std::string> UserIdOption;
+// -D<path>: the DOOR32.SYS drop file, handed on to vekpost and vekmail.
+extern std::optional<std::string> DropFilePath;
+// The caller's security level from the drop file, for the caller's rights.
+extern std::optional<int> SecurityLevel;
 
 // Reads the option words into the settings above; a bad word ends the process through usage.
 // -D<path> names a DOOR32.SYS drop file giving the line, the user ID, the time and the node.

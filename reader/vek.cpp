@@ -4,10 +4,10 @@
 #include "common/colours.h"
 #include "common/control.h"
 #include "common/exit.h"
-#include "news/join.h"
 #include "common/log.h"
-#include "line/port.h"
 #include "common/user.h"
+#include "line/port.h"
+#include "news/join.h"
 #include "reader/loop.h"
 #include "reader/options.h"
 #include "reader/version.h"
@@ -58,7 +58,7 @@ int vek_main(int argc, char** argv) {
     std::snprintf(banner, sizeof banner, "VEK [1.%02d%c]", VersionMinor, VersionSuffix);
     open_program_log(vek::LogLevelOverride, banner, 1, 6);
 
-    load_user(vek::UserIdOption);
+    load_user(vek::UserIdOption, vek::SecurityLevel);
     port_setup(User.Cols, User.Rows, User.Hotkeys, vek::PortHandle);
     read_join_file();
     reader_loop();

@@ -6,7 +6,8 @@
 #   <folder>/vek       VEKDIR: Vek.Ctl, the newsgroup list, the help files, the log
 #   <folder>/news      the news tree: a dozen groups, a few of them with hundreds of articles
 #   <folder>/users     the demo caller's settings (User.Vek) and joined groups (Join.Vek)
-#   <folder>/max       the board's last-user record of node 0
+#   <folder>/door      DOOR32.SYS of the system operator at the console (sysop.sys, level
+#                      90), and `visitor`, the door of one telnet visitor (see demo.sh)
 #   <folder>/spool     where posted articles are queued
 #
 # Everything is generated here as text; the help files get their control codes from printf.
@@ -430,17 +431,45 @@ write_help() {
 
 # ---- control file, groups, the caller ------------------------------------------------------
 
-# The Maximus last-user record of node 0 (240 bytes): name, alias, privilege 10, no keys.
-write_last_user() {
-    local file=$1 name=$2 alias=$3
-    head -c 240 /dev/zero >"$file"
-    printf '%s' "$name" | dd of="$file" bs=1 seek=0 conv=notrunc status=none
-    printf '%s' "$alias" | dd of="$file" bs=1 seek=72 conv=notrunc status=none
-    printf '\012\000' | dd of="$file" bs=1 seek=140 conv=notrunc status=none
+# A DOOR32.SYS as a Linux BBS writes it for its door.
+#   drop_file <file> <comm type> <descriptor> <real name> <handle> <level> <minutes> <node>
+drop_file() {
+    printf '%s\r\n' "$2" "$3" 38400 "Demo board" 1 "$4" "$5" "$6" "$7" 1 "$8" >"$1"
+}
+
+# The door of one telnet visitor, started for each connection with the connection as
+# descriptor 3 (as systemd-socket-activate hands it over): it asks for a name of letters and
+# digits, refuses anything else, and starts vek for that caller with security level 20, a
+# normal caller on this board. vek must be on PATH.
+write_visitor_door() {
+    cat >"$DEMO/door/visitor" <<VISITOR
+#!/usr/bin/env bash
+export VEKDIR='$DEMO/vek' COMSPEC=/bin/sh LC_ALL=C
+DOOR='$DEMO/door'
+OPERATOR='$DEMO_USER'
+VISITOR
+    cat >>"$DEMO/door/visitor" <<'VISITOR'
+printf '\r\nWelcome to the demo board.\r\nYour name (letters and digits): ' >&3
+name=''
+IFS= read -r -t 120 name <&3 || [ -n "$name" ] || exit 0
+# Telnet commands that a client sends before the door speaks telnet, and the line end.
+name=$(printf '%s' "$name" | sed -e 's/\xff\xfa[^\xf0]*\xff\xf0//g' -e 's/\xff[\xfb-\xfe].//g' \
+    -e 's/\xff.//g' -e 's/\r$//')
+if ! [[ $name =~ ^[A-Za-z0-9]{1,30}$ ]] || [ "${name,,}" = "${OPERATOR,,}" ]; then
+    printf '\r\nSorry, a name of 1 to 30 letters and digits, please (and not the operator'"'"'s).\r\n' >&3
+    exit 0
+fi
+drop=$(mktemp "$DOOR/visitor.XXXXXX") || exit 1
+trap 'rm -f "$drop"' EXIT
+# Comm type 2 (telnet) on descriptor 3, the name as handle and real name, level 20, an hour.
+printf '%s\r\n' 2 3 38400 "Demo board" 1 "$name" "$name" 20 60 1 1 >"$drop"
+vek -D"$drop" 3<&3 </dev/null >/dev/null
+VISITOR
+    chmod 755 "$DEMO/door/visitor"
 }
 
 write_setup() {
-    mkdir -p "$DEMO/vek" "$DEMO/users/$DEMO_USER" "$DEMO/max" "$DEMO/spool"
+    mkdir -p "$DEMO/vek" "$DEMO/users/$DEMO_USER" "$DEMO/door" "$DEMO/spool"
     cat >"$DEMO/vek/Vek.Ctl" <<CTL
 ; Demo installation of the news door
 UserBase: $DEMO/users
@@ -454,8 +483,9 @@ LogLevel: 5
 Domain: demo.example.org
 Organization: The Demo Board
 SiteName: demo
-MaxDir: $DEMO/max
 SpoolDir: $DEMO/spool
+; No BBS last-user records: the callers' rights come from the level of their DOOR32.SYS.
+SecurityLevels: 10 Twit, 20 Normal, 50 Privil, 90 Sysop
 CTL
     # No Editor line: posting and mail run the built-in editor veked on the caller's line.
 
@@ -468,7 +498,7 @@ comp.os.linux.misc
 comp.os.os2.misc
 junk /keep=50
 local.general
-local.sysop /mod
+local.sysop /mod /rpriv=Sysop /ppriv=Sysop
 misc.forsale
 news.announce.newusers /mod
 rec.arts.books
@@ -508,7 +538,9 @@ sci.space 150
 junk 0 
 local.sysop 0 
 JOIN
-    write_last_user "$DEMO/max/lastus00.BBS" "Sys Op" "$DEMO_USER"
+    # The system operator at the console: comm type 0, level 90, a day.
+    drop_file "$DEMO/door/sysop.sys" 0 0 "Sys Op" "$DEMO_USER" 90 1440 0
+    write_visitor_door
 }
 
 rm -rf "$DEMO"

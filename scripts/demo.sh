@@ -6,7 +6,9 @@
 #   scripts/demo.sh --keep   keep an existing ./demo (the caller's settings and joins)
 #   scripts/demo.sh --telnet [port]
 #                            the demo board behind a listener on 127.0.0.1 (port 2323):
-#                            every connection gets its own door; try `telnet 127.0.0.1 2323`
+#                            every connection is asked for a name and gets its own door as
+#                            a normal caller (level 20), who cannot read local.sysop; try
+#                            `telnet 127.0.0.1 2323`
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -45,11 +47,13 @@ start_reader() {
     export COMSPEC=/bin/sh
     export PATH="$BUILD/bin:$PATH"
     cd "$DEMO"
-    exec "$BUILD/bin/vek" -p0 "-u$DEMO_USER"
+    # The system operator's own DOOR32.SYS: the console, level 90.
+    exec "$BUILD/bin/vek" -p0 "-D$DEMO/door/sysop.sys"
 }
 
 # Each connection gets a door of its own on the accepted socket (descriptor 3), as a BBS or
-# a systemd socket unit would hand it over; the door speaks telnet on it.
+# a systemd socket unit would hand it over: the installation's visitor door asks for a name
+# and starts vek with a DOOR32.SYS of level 20; the door speaks telnet on the socket.
 start_listener() {
     local port=$1
     if ! command -v systemd-socket-activate >/dev/null 2>&1; then
@@ -61,8 +65,7 @@ start_listener() {
     cd "$DEMO"
     echo "Demo board on 127.0.0.1 port $port: connect with  telnet 127.0.0.1 $port  (Ctrl-C here ends it)"
     exec systemd-socket-activate -l "127.0.0.1:$port" -a \
-        -E VEKDIR="$DEMO/vek" -E COMSPEC=/bin/sh -E PATH="$BUILD/bin:$PATH" -E TZ="${TZ:-UTC}" \
-        "$BUILD/bin/vek" -p3 "-u$DEMO_USER"
+        -E PATH="$BUILD/bin:$PATH" -E TZ="${TZ:-UTC}" "$DEMO/door/visitor"
 }
 
 install_missing

@@ -227,12 +227,23 @@ TEST_F(Rights, GroupPostRights) {
         run_case(c);
 }
 
-TEST_F(Replies, NoChecksWithoutAMaximusRecord) {
+// Without a Maximus record the limits still hold: against DefaultPriv and DefaultKeys here.
+TEST_F(Replies, WithoutAMaximusRecordTheDefaultsAreChecked) {
     inst.set_control("MaxMailPriv", "Hidden");
     inst.set_control("MaxNewsPriv", "Hidden");
     inst.set_control("MaxMailKeys", "X");
     inst.set_control("MaxNewsKeys", "X");
     std::filesystem::remove(inst.max_dir + "/lastus00.BBS");
+    start_at_second("local.test /ppriv=Hidden /pkeys=X");
+    for (const char* key : {"m", "p", "r"})
+        EXPECT_TRUE(has(press(key), refusal("You have insufficient privilege"))) << key;
+    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(quit(), 0);
+    EXPECT_TRUE(has(inst.read_log(), "User priv to low for mail reply, user = 2, minimum = 11\n"));
+
+    inst.set_control("DefaultPriv", "Hidden");
+    inst.set_control("DefaultKeys", "X");
+    mark = 0;
     start_at_second("local.test /ppriv=Hidden /pkeys=X /rpriv=Hidden /rkeys=X");
     press("m");
     press("p");

@@ -176,6 +176,34 @@ TEST_F(ControlFile, UnknownPrivilegeIsLoggedOnStandardError) {
         << err;
 }
 
+// The rights of callers without a Maximus record: pairs of a level and a privilege name,
+// several lines adding up; a pair that is not one is logged and left out, the others stay.
+TEST_F(ControlFile, SecurityLevelsAndDefaultRights) {
+    load("");
+    EXPECT_TRUE(Sys.SecurityLevels.empty());
+    EXPECT_EQ(Sys.DefaultPriv, 2);
+    EXPECT_EQ(Sys.DefaultKeys, 0u);
+
+    testing::internal::CaptureStderr();
+    load("SecurityLevels: 10 Twit, 20 Normal,50  privil ,, 90\tSysop\n"
+         "SecurityLevels: 99 Hidden, Sysop, 30, 40Clerk, -5 Normal, 60 Guest\n"
+         "DefaultPriv: Limited\nDefaultKeys: 1B\n");
+    std::string err = testing::internal::GetCapturedStderr();
+    std::vector<std::pair<int, int>> pairs;
+    for (const auto& entry : Sys.SecurityLevels)
+        pairs.emplace_back(entry.Level, entry.Privilege);
+    EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{
+                         {10, -2}, {20, 2}, {50, 4}, {90, 10}, {99, 11}, {60, 0}}));
+    EXPECT_EQ(Sys.DefaultPriv, 1);
+    EXPECT_EQ(Sys.DefaultKeys, 0x202u);
+    for (const char* bad : {"\"Sysop\"", "\"30\"", "\"40Clerk\"", "\"-5 Normal\""})
+        EXPECT_NE(err.find(std::string("SecurityLevels pair ") + bad +
+                           " is not a level and a privilege - ignored\n"),
+                  std::string::npos)
+            << bad << " in " << err;
+    EXPECT_NE(err.find("Wierd privilege level \"Guest\""), std::string::npos) << err;
+}
+
 TEST_F(ControlFile, WithoutVekdirTheCurrentFolderIsUsed) {
     write("NewsBase: /here\n");
     ::unsetenv("VEKDIR");

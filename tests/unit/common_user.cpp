@@ -379,4 +379,56 @@ TEST_F(UserTest, MissingLastUserFileIsLoggedAndRunGoesOn) {
     EXPECT_FALSE(User.LastUser);
 }
 
+// The highest level not above the caller's counts, in whatever order the pairs stand;
+// below all of them, or without any, DefaultPriv.
+TEST_F(UserTest, SecurityLevelGivesThePrivilegeOfTheHighestLevelNotAbove) {
+    Sys.DefaultPriv = 0;
+    EXPECT_EQ(privilege_for_level(255), 0);
+    Sys.SecurityLevels = {{50, 4}, {10, -2}, {90, 10}, {20, 2}};
+    const std::pair<int, int> cases[] = {{0, 0},  {9, 0},  {10, -2}, {19, -2},  {20, 2}, {49, 2},
+                                         {50, 4}, {89, 4}, {90, 10}, {255, 10}, {-1, 0}};
+    for (const auto& [level, privilege] : cases)
+        EXPECT_EQ(privilege_for_level(level), privilege) << "level " << level;
+}
+
+// The Maximus record wins; without one the drop file's level through SecurityLevels, and
+// without a level DefaultPriv; the keys are DefaultKeys wherever there is no record.
+TEST_F(UserTest, CallerRightsFromRecordLevelOrDefaults) {
+    Sys.SecurityLevels = {{10, -2}, {20, 2}, {90, 10}};
+    Sys.DefaultPriv = 1;
+    Sys.DefaultKeys = 0x6;
+    write_file(user_file(), "Rows: 24\n");
+    struct Case {
+        const char* name;
+        bool record;
+        std::optional<int> level;
+        int privilege;
+        uint32_t keys;
+    };
+    const Case cases[] = {
+        {"record over a high level", true, 90, 7, 0x100},
+        {"record without a level", true, std::nullopt, 7, 0x100},
+        {"level 20", false, 20, 2, 0x6},
+        {"level 95", false, 95, 10, 0x6},
+        {"below every level", false, 5, 1, 0x6},
+        {"no level", false, std::nullopt, 1, 0x6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sys.MaxDir = (root_ / "max").string();
+        fs::remove(root_ / "max" / "lastus00.BBS");
+        if (c.record)
+            write_file(root_ / "max" / "lastus00.BBS", last_user_record("Jo", "jd", 7, 0x100));
+        else
+            Sys.MaxDir.reset();
+        load_user(std::string("jdoe"), c.level);
+        EXPECT_EQ(caller_privilege(), c.privilege);
+        EXPECT_EQ(caller_keys(), c.keys);
+    }
+    // Without SecurityLevels a level gives DefaultPriv.
+    Sys.SecurityLevels.clear();
+    load_user(std::string("jdoe"), 255);
+    EXPECT_EQ(caller_privilege(), 1);
+}
+
 } // namespace

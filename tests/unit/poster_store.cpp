@@ -538,8 +538,13 @@ TEST_F(PostTest, RefusedGroups) {
         write(message, "Subject: x\nNewsgroups: " + groups + "\n\nbody\n");
         return refused_group(message);
     };
-    // Without a Maximus record only the moderated flag counts.
+    // Without a Maximus record the rights that load_user settled count: Normal and no keys
+    // are refused the group that asks for more, a Sysop with key A is refused none.
     EXPECT_EQ(refused("comp.a, mod.g"), "mod.g");
+    EXPECT_EQ(refused("keys.g unknown.g priv.g"), "keys.g");
+    EXPECT_EQ(refused("unknown.g priv.g"), "priv.g");
+    User.Privilege = 10;
+    User.Keys = 0x100;
     EXPECT_EQ(refused("priv.g keys.g unknown.g"), "");
 
     LastUserRecord max;

@@ -1,11 +1,11 @@
 // The reader's dialogue helpers: reply command lines, the group read rights and the next
 // group of the table.
 #include "common/control.h"
-#include "news/groups.h"
 #include "common/log.h"
-#include "line/port.h"
-#include "news/rights.h"
 #include "common/user.h"
+#include "line/port.h"
+#include "news/groups.h"
+#include "news/rights.h"
 #include "reader/dialog.h"
 #include "reader/msglist.h"
 #include "reader/options.h"
@@ -97,6 +97,16 @@ TEST_F(DialogTest, ReplyArgumentsKeepEveryValueWhole) {
               "vekmail -f" + deep + "/42 -ujdoe -p7 -x4 -scomp.test -v");
 }
 
+// A drop file vek was started with goes on to the child, which looks the caller's rights up
+// in it; no privilege value is ever on the command line.
+TEST_F(DialogTest, ReplyArgumentsHandTheDropFileOn) {
+    vek::DropFilePath = "/bbs/node 3/DOOR32.SYS";
+    EXPECT_EQ(reply_arguments(ReplyKind::Post),
+              (std::vector<std::string>{"vekpost", "-ujdoe", "-p7", "-x4", "-scomp.test",
+                                        "-D/bbs/node 3/DOOR32.SYS"}));
+    vek::DropFilePath.reset();
+}
+
 TEST_F(DialogTest, GroupReadRights) {
     struct Case {
         const char* name;
@@ -116,7 +126,10 @@ TEST_F(DialogTest, GroupReadRights) {
         {"twit below 0 limit", true, -2, 0, 1, 0, "comp.test", false},
         {"keys share no bit", true, 10, 0x2, 0, 0x5, "comp.test", false},
         {"keys share a bit", true, 10, 0x6, 0, 0x5, "comp.test", true},
-        {"no Maximus record", false, 0, 0, 10, 0x5, "comp.test", true},
+        // Without a record the privilege and keys that load_user settled count the same way.
+        {"no record, privilege below", false, 2, 0x5, 10, 0x5, "comp.test", false},
+        {"no record, keys share no bit", false, 10, 0x2, 10, 0x5, "comp.test", false},
+        {"no record, rights met", false, 10, 0x4, 10, 0x5, "comp.test", true},
         {"group not in table", true, 0, 0, 10, 0x5, "other.group", true},
     };
     for (const Case& c : cases) {
@@ -124,8 +137,14 @@ TEST_F(DialogTest, GroupReadRights) {
         Groups.Entries[1] = group("comp.test", c.read_priv, c.read_keys);
         User.NewsGroup = c.group;
         User.LastUser.reset();
-        if (c.maximus)
+        User.Privilege = 2;
+        User.Keys = 0;
+        if (c.maximus) {
             User.LastUser = maximus_record(c.privilege, c.keys);
+        } else {
+            User.Privilege = c.privilege;
+            User.Keys = c.keys;
+        }
         testing::internal::CaptureStdout();
         EXPECT_EQ(group_read_allowed(), c.allowed);
         std::string out = testing::internal::GetCapturedStdout();

@@ -1,4 +1,4 @@
-#include "reader/dropfile.h"
+#include "line/dropfile.h"
 
 #include <gtest/gtest.h>
 

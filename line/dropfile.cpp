@@ -1,4 +1,8 @@
-#include "reader/dropfile.h"
+// DOOR32.SYS: reading it, and the line it tells of.
+#include "line/dropfile.h"
+
+#include "line/port.h"
+#include "posix/os.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -81,4 +85,27 @@ bool read_drop_file(const std::string& path, DropFile& drop, std::string& error)
         return false;
     }
     return true;
+}
+
+void use_drop_file_line(const DropFile& drop, bool port_given, int& port_handle) {
+    if (!port_given) {
+        // Comm type 0 is the local console; a telnet handle of -1 means the door runs on
+        // standard input and output.
+        port_handle = drop.CommType == 0 || drop.Handle < 0 ? 0 : drop.Handle;
+        if (port_handle != 0)
+            RequestedLine.Telnet = drop.CommType == 2 ? 1 : 0;
+    }
+    os::set_environment("TASK", std::to_string(drop.Node));
+    RequestedLine.Ascii = drop.Emulation == 0;
+}
+
+DropFile read_drop_file_or_exit(const std::string& path) {
+    DropFile drop;
+    std::string error;
+    if (!read_drop_file(path, drop, error)) {
+        std::printf("Unable to use the drop file %s: %s\n", path.c_str(), error.c_str());
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    return drop;
 }
