@@ -143,23 +143,28 @@ void parse_control_line(const std::string& line) {
         bool off = first == 'n' || first == '0' ||
                    (first == 'o' && value.size() > 1 && std::tolower(value[1]) == 'f');
         Sys.Telnet = off ? 0 : 1;
+    } else if (wildcard_match(text, "MailTransport: *")) {
+        // "sendmail" in any letter case; anything else keeps rmail.
+        Sys.MailTransport = compare_nocase(value_at(line, 15).c_str(), "sendmail") == 0
+                                ? MailTransportKind::Sendmail
+                                : MailTransportKind::Rmail;
     }
     // Any other line is ignored without a message.
 }
 
-void load_system_control() {
+namespace {
+
+// Sys from the control file; false (Sys at its defaults) when the file cannot be opened.
+bool read_control_file(std::string& path) {
     Sys = SystemControl{};
     Sys.IdleLimit = DefaultIdleLimit;
     if (const char* dir = std::getenv("VEKDIR"))
         Sys.SystemDir = dir;
-    std::string path = Sys.SystemDir + "/Vek.Ctl";
+    path = Sys.SystemDir + "/Vek.Ctl";
 
     FilePtr file = open_text_file(path, "r", 4096);
-    if (!file) {
-        std::printf("Unable to load system control file %s\n", path.c_str());
-        std::fflush(stdout);
-        std::exit(1);
-    }
+    if (!file)
+        return false;
     std::string line;
     while (read_text_line(file.get(), line)) {
         if (line[0] == '%' || line[0] == ';')
@@ -168,8 +173,23 @@ void load_system_control() {
         chop_newline(line);
         parse_control_line(line);
     }
-    file.reset();
+    return true;
+}
 
+} // namespace
+
+bool read_system_control() {
+    std::string path;
+    return read_control_file(path);
+}
+
+void load_system_control() {
+    std::string path;
+    if (!read_control_file(path)) {
+        std::printf("Unable to load system control file %s\n", path.c_str());
+        std::fflush(stdout);
+        std::exit(1);
+    }
     if (!Sys.NewsBase) {
         log_message(0, "Required parameter \"NewsBase\" not specified in VEK control file");
         program_exit(3);

@@ -8,6 +8,10 @@
 
 constexpr int MaxReplaceEntries = 20;
 
+// Rmail: "rmail -otf<file>". Sendmail: "sendmail -t -oi" with the message on its standard
+// input, the way every mail transfer agent of today takes a message.
+enum class MailTransportKind { Rmail, Sendmail };
+
 struct SystemControl {
     std::string SystemDir = ".";
     std::optional<std::string> UserBase;
@@ -55,6 +59,8 @@ struct SystemControl {
     // Minutes without a key before the caller is sent away; 0 = never. Programs that read no
     // control file (the message editor) keep 0 and their own rule.
     int IdleLimit = 0;
+    // How vekmail hands a mail over: rmail (the default) or the sendmail interface.
+    MailTransportKind MailTransport = MailTransportKind::Rmail;
 };
 
 // IdleLimit of a control file without the keyword.
@@ -66,6 +72,11 @@ extern SystemControl Sys;
 // Reads "$VEKDIR/Vek.Ctl" into Sys; ends the process on a missing file (errorlevel 1) and
 // through the exit routine when NewsBase is missing (errorlevel 3).
 void load_system_control();
+
+// Reads "$VEKDIR/Vek.Ctl" into Sys without ending the process: false when there is no such
+// file (Sys then holds the defaults). NewsBase is not required. For the message editor,
+// which wants the door's log file only.
+bool read_system_control();
 
 // Opens the log that LogFile names, when it names one: a nonzero override replaces LogLevel,
 // the level is put in force, and the program's banner and "Log level set to %d" are logged.

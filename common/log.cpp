@@ -59,6 +59,10 @@ void close_log() {
     LogStream = nullptr;
 }
 
+void flush_log() {
+    write_pending();
+}
+
 void set_log_level(int level) {
     LogLevelInForce = level;
 }

@@ -2,6 +2,7 @@
 #include "compose/editor.h"
 
 #include "common/control.h"
+#include "common/exit.h"
 #include "common/log.h"
 #include "common/textfile.h"
 #include "common/user.h"
@@ -132,6 +133,22 @@ void hand_on_screen_size() {
     os::set_environment("COLUMNS", std::to_string(cols >= 1 ? cols : 80));
 }
 
+namespace {
+
+// veked ends with this status when the caller's line ended while the caller was writing (lost
+// carrier, hang-up or termination signal, no key for too long); the file then holds what had
+// been typed. The run ends as at a lost carrier.
+constexpr int EditorLineEnded = 2;
+
+void ended_line(int result) {
+    if (result != EditorLineEnded)
+        return;
+    log_message(2, "Editor ended: the caller's line has ended");
+    program_exit(2);
+}
+
+} // namespace
+
 void call_editor(const std::string& message_file, int port_handle) {
     hand_on_screen_size();
     // The message file is written in the caller's set; the editor reads and types in it.
@@ -139,7 +156,7 @@ void call_editor(const std::string& message_file, int port_handle) {
     if (!Sys.Editor) {
         std::string command = builtin_editor_command(port_handle, message_file);
         log_message(4, "Calling editor: \"%s\"", command.c_str());
-        run_shell(command);
+        ended_line(run_shell(command));
     } else {
         std::vector<std::string> argv =
             expand_editor_template(*Sys.Editor, message_file, port_handle);
@@ -147,7 +164,9 @@ void call_editor(const std::string& message_file, int port_handle) {
         for (const std::string& word : argv)
             command += (command.empty() ? "" : " ") + word;
         log_message(4, "Spawning editor: \"%s\"", command.c_str());
-        run_program(argv);
+        int result = run_program(argv);
+        if (!argv.empty() && bare_file_name(argv[0]) == "veked")
+            ended_line(result);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "common/charset.h"
 #include "common/colours.h"
+#include "common/control.h"
 #include "common/exit.h"
 #include "common/log.h"
 #include "editor/chars.h"
@@ -40,8 +41,27 @@ constexpr int IdleReadsAllowed = 5;
     std::exit(Aborted);
 }
 
+// The text being edited and its file, while the key loop runs.
+const EditText* Editing = nullptr;
+std::string EditingPath;
+
+// The caller's line ended while the caller was writing: what had been typed, saved or not,
+// goes into the file, so that the program that started the editor can keep it.
+void write_back_unsaved() {
+    if (!Editing || !Editing->Modified)
+        return;
+    int err = os::write_file_beside(EditingPath, text_bytes(*Editing));
+    if (err == 0)
+        log_message(2, "veked: Line ended, the text typed so far is in %s", EditingPath.c_str());
+    else
+        log_message(0, "veked: Could not write the text typed so far to %s: %s",
+                    EditingPath.c_str(), os::error_text(err).c_str());
+}
+
 // The exit routine: the caller's screen is left cleared and in white, unless the line has gone.
 [[noreturn]] void finish(int status) {
+    if (status == CarrierLost)
+        write_back_unsaved();
     if (status != CarrierLost) {
         std::string bye = std::string(colour::White) + "\x1b[2J\x1b[1;1H";
         put(bye.c_str(), static_cast<int>(bye.size()));
@@ -101,10 +121,11 @@ int next_byte() {
         if (++IdleReads >= IdleReadsAllowed) {
             log_message(2, "veked: No key for %d seconds", IdleReads * ReadDeadlineSeconds);
             std::string text = std::string(colour::White) + "\x1b[2J\x1b[1;1H" + colour::BrightRed +
-                               "Time is up: your text was not saved." + colour::Cyan + "\n";
+                               "Time is up: your text is kept." + colour::Cyan + "\n";
             put(text.c_str(), static_cast<int>(text.size()));
-            std::fflush(stdout);
-            std::exit(Aborted);
+            port_flush();
+            // The caller has gone away from the keyboard: the run ends as at a lost carrier.
+            finish(CarrierLost);
         }
     }
 }
@@ -221,9 +242,15 @@ int veked_main(int argc, char** argv) {
         show_usage();
     const std::string path = argv[2];
 
-    // No log file of its own: what is logged goes to standard error, failures and the end of
-    // the line only.
-    set_log_level(2);
+    // The door's log file, named by the control file found through VEKDIR. Without one
+    // nothing is logged: standard error may well be the caller's screen.
+    set_log_level(-1);
+    if (read_system_control() && Sys.LogFile) {
+        open_log(Sys.LogFile->c_str());
+        set_log_level(Sys.LogLevel);
+    }
+    // The editor keeps its own rule for a caller who types nothing.
+    Sys.IdleLimit = 0;
     set_exit_routine(exit_routine);
     const ScreenSize size = screen_size(environment_number("LINES"), environment_number("COLUMNS"));
     port_setup(size.Cols, size.Rows, 1, handle);
@@ -253,6 +280,8 @@ int veked_main(int argc, char** argv) {
     text.Utf8 = charset == "UTF-8";
     const TypedBytes typed = typed_bytes(charset);
     log_message(6, "veked: Character set %s", charset.empty() ? "(bytes)" : charset.c_str());
+    Editing = &text;
+    EditingPath = path;
 
     const std::string name = base_name(path);
     const size_t page = static_cast<size_t>(size.Rows > 2 ? size.Rows - 2 : 1);

@@ -88,6 +88,13 @@ SpoolDir: /srv/vek/spool
 ; such as nano draws on the local console only, never on a remote caller's line.
 ;Editor: veked %P %F
 
+; How vekmail hands a mail reply over.  "sendmail" starts "sendmail -t -oi" (the first
+; sendmail on PATH, else /usr/sbin/sendmail) with the message on its standard input: the
+; interface of every mail transfer agent of today (exim4, postfix, ...).  "rmail" (or no
+; line) starts "rmail -otf<file>", the UUPC command line, which today's rmail refuses.
+; A mail that cannot be handed over is kept in the caller's dead.letter.
+MailTransport: sendmail
+
 ; UUPC-style passwd file to which vekpost and vekmail add a line for every caller who
 ; posts or mails ("<user-ID>:*:::<full name>:<home>").  Leave it out if you have none.
 ;UUPCPasswdFile: /srv/vek/uupc/passwd

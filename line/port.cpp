@@ -4,8 +4,8 @@
 #include "common/colours.h"
 #include "common/control.h"
 #include "common/exit.h"
-#include "line/idle.h"
 #include "common/log.h"
+#include "line/idle.h"
 #include "line/telnet.h"
 #include "posix/os.h"
 
@@ -394,6 +394,8 @@ int get_local_char() {
 
 void port_before_child() {
     port_flush();
+    // The child appends to the same log: our lines so far go first.
+    flush_log();
     if (Port.Handle == 0 && !Ascii)
         return;
     char value[64];

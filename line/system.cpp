@@ -63,5 +63,17 @@ int run_program(const std::string& command) {
 int run_program(const std::vector<std::string>& argv) {
     if (argv.empty())
         return -1;
-    return os::spawn_wait(argv);
+    port_before_child();
+    int result = os::spawn_wait(argv);
+    port_after_child();
+    return result;
+}
+
+int run_program(const std::vector<std::string>& argv, const std::string& input_path) {
+    if (argv.empty())
+        return -1;
+    port_before_child();
+    int result = os::spawn_wait(argv, input_path);
+    port_after_child();
+    return result;
 }

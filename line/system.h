@@ -11,3 +11,5 @@ int run_program(const std::string& command);
 // Starts argv[0] from the search path with exactly these arguments and waits for it: no word is
 // split or joined again. The exit status, or -1 when it cannot be started.
 int run_program(const std::vector<std::string>& argv);
+// The same, with the program's standard input read from the file at input_path.
+int run_program(const std::vector<std::string>& argv, const std::string& input_path);

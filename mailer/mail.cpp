@@ -45,6 +45,16 @@ bool header_field(const std::string& line, std::string_view name, std::string& v
     return true;
 }
 
+// Where sendmail is looked for when PATH has none.
+constexpr const char* FallbackSendmail = "/usr/sbin/sendmail";
+
+std::string sendmail_program() {
+    std::string found = os::find_on_path("sendmail");
+    if (found.empty() && os::is_executable(FallbackSendmail))
+        found = FallbackSendmail;
+    return found;
+}
+
 bool is_empty_line(const std::string& line) {
     return line.empty() || line[0] == '\n' || line.rfind("\r\n", 0) == 0;
 }
@@ -278,15 +288,30 @@ bool send_mail(const std::string& message_file) {
             }
         }
     }
-    // rmail takes the addressees from the To and Cc lines of the file.
-    // The path is one argument, whatever blanks the caller's folder name holds.
-    int result = run_program(std::vector<std::string>{"rmail", "-otf" + sent_file});
+    const char* transport = "rmail";
+    int result = -1;
+    if (Sys.MailTransport == MailTransportKind::Sendmail) {
+        transport = "sendmail";
+        std::string program = sendmail_program();
+        if (program.empty()) {
+            log_message(0, "No sendmail found on PATH or at %s", FallbackSendmail);
+        } else {
+            // -t: the addressees come from the To, Cc and Bcc lines; -oi: a line holding a
+            // single dot is text, not the end of the message.
+            log_message(5, "Sending with \"%s -t -oi\"", program.c_str());
+            result = run_program(std::vector<std::string>{program, "-t", "-oi"}, sent_file);
+        }
+    } else {
+        // rmail takes the addressees from the To and Cc lines of the file.
+        // The path is one argument, whatever blanks the caller's folder name holds.
+        result = run_program(std::vector<std::string>{"rmail", "-otf" + sent_file});
+    }
     if (sent_file != message_file)
         std::remove(sent_file.c_str());
     put("\n");
     if (result != 0) {
         put_printf("\n%sThe message could not be sent%s", colour::BrightRed, colour::Cyan);
-        log_message(0, "rmail failed with result %d", result);
+        log_message(0, "%s failed with result %d", transport, result);
         return false;
     }
     return true;

@@ -24,7 +24,9 @@ bool check_mail_header(const std::string& message_file);
 // bytes, the MIME lines of UTF-8 text at the header's end in place of any the caller wrote.
 std::string outgoing_mail(const std::string& text);
 
-// Hands the message (as outgoing_mail makes it, in a file of its own when that differs) to
-// rmail, which takes the addressees from its header. False (told to the caller and logged)
-// when rmail cannot be started or reports a failure.
+// Hands the message over (as outgoing_mail makes it, from a file of its own when that
+// differs), as MailTransport says: to "rmail -otf<file>", or on the standard input of
+// "sendmail -t -oi" (sendmail found on PATH, else /usr/sbin/sendmail); both take the
+// addressees from the header. False (told to the caller and logged) when the program cannot be
+// started or reports a failure.
 bool send_mail(const std::string& message_file);

@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "common/strings.h"
 #include "common/user.h"
+#include "compose/deadtext.h"
 #include "compose/editor.h"
 #include "compose/headers.h"
 #include "compose/session.h"
@@ -47,6 +48,7 @@ void edit_loop() {
     while (true) {
         if (run_editor) {
             call_editor(compose::MessageFile, compose::PortHandle);
+            mark_message_kept(false);
             acceptable = check_mail_header(compose::MessageFile);
         }
         run_editor = true;
@@ -77,7 +79,13 @@ void edit_loop() {
             std::remove(compose::MessageFile.c_str());
             return;
         }
-        // Not sent: the message stays, and the caller chooses again.
+        // Not sent: the text is kept in dead.letter at once, so that neither an abort nor the
+        // end of the call loses it; the message stays, and the caller chooses again.
+        std::string kept = keep_dead_text(compose::MessageFile, DeadLetter);
+        if (!kept.empty()) {
+            tell_text_kept(kept);
+            mark_message_kept(true);
+        }
         run_editor = false;
     }
 }
@@ -87,6 +95,10 @@ void edit_loop() {
 namespace vekmail {
 
 void finish(int errorlevel) {
+    // A run that ends with the caller gone (lost carrier, hang-up or termination signal, idle
+    // caller) keeps what the caller wrote.
+    if (errorlevel == 2)
+        keep_unfinished_message(compose::MessageFile, DeadLetter);
     if (errorlevel != 2) {
         put(colour::White);
         port_flush();

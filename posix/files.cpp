@@ -237,6 +237,16 @@ int append_whole(int fd, const char* data, size_t length) {
     return err;
 }
 
+int append_to_file(const std::string& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    int err = append_whole(fd, bytes.data(), bytes.size());
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    return err;
+}
+
 int create_exclusive(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
 }

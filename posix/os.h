@@ -50,6 +50,9 @@ int create_exclusive(const std::string& path);
 // written, that part is cut off again (unless something was appended after it meanwhile), so
 // the file never keeps half a line. 0 or the errno value.
 int append_whole(int fd, const char* data, size_t length);
+// Appends the bytes to the file at path with one write, creating it with mode 0600 when it
+// is missing (a link is not followed). 0 or the errno value.
+int append_to_file(const std::string& path, const std::string& bytes);
 // Replaces target by the file at temp (rename). 0 or errno.
 int replace_file(const std::string& temp, const std::string& target);
 // A stream that reads the bytes of a text held in memory (the text must outlive it); null
@@ -81,6 +84,14 @@ std::string error_text(int err);
 // Starts argv[0] from PATH with the arguments and waits. Exit status, or -1 when it cannot
 // be started.
 int spawn_wait(const std::vector<std::string>& argv);
+// The same, with the child's standard input read from the file at input_path (-1 when that
+// file cannot be opened).
+int spawn_wait(const std::vector<std::string>& argv, const std::string& input_path);
+// The path of an executable regular file `name` in the first directory of PATH that holds
+// one; empty when none does.
+std::string find_on_path(const std::string& name);
+// True when path names an executable regular file.
+bool is_executable(const std::string& path);
 // Sets a variable of the environment that child programs inherit.
 void set_environment(const std::string& name, const std::string& value);
 

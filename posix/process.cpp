@@ -7,7 +7,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,7 +79,73 @@ int hangup_signal() {
     return HangupSignal;
 }
 
-int spawn_wait(const std::vector<std::string>& argv) {
+namespace {
+
+// The programs a child started (a command processor's command, say): a hang-up is theirs
+// too, and what they do on it must be done before the caller goes on. Linux tells them in
+// /proc; elsewhere none are known and only the child itself is signalled.
+void add_descendants(pid_t pid, std::vector<pid_t>& found) {
+#ifdef __linux__
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir)
+        return;
+    std::vector<pid_t> children;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::FILE* list = std::fopen((tasks + "/" + entry->d_name + "/children").c_str(), "r");
+        if (!list)
+            continue;
+        long child = 0;
+        while (std::fscanf(list, "%ld", &child) == 1)
+            children.push_back(static_cast<pid_t>(child));
+        std::fclose(list);
+    }
+    ::closedir(dir);
+    for (pid_t child : children) {
+        if (found.size() >= 64)
+            break;
+        found.push_back(child);
+        add_descendants(child, found);
+    }
+#else
+    (void)pid;
+    (void)found;
+#endif
+}
+
+// True while the process runs (a zombie or a process that is gone no longer does).
+bool still_running(pid_t pid) {
+#ifdef __linux__
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!stat)
+        return false;
+    char line[512] = {};
+    size_t n = std::fread(line, 1, sizeof line - 1, stat);
+    std::fclose(stat);
+    line[n] = '\0';
+    const char* end = std::strrchr(line, ')');
+    return end && end[1] == ' ' && end[2] != 'Z' && end[2] != 'X';
+#else
+    return ::kill(pid, 0) == 0;
+#endif
+}
+
+// Waits at most `seconds` for the processes to end.
+void wait_for_end(const std::vector<pid_t>& pids, int seconds) {
+    for (int tick = 0; tick < seconds * 20; ++tick) {
+        bool running = false;
+        for (pid_t pid : pids)
+            running = running || still_running(pid);
+        if (!running)
+            return;
+        ::usleep(50 * 1000);
+    }
+}
+
+int spawn_and_wait(const std::vector<std::string>& argv,
+                   const posix_spawn_file_actions_t* actions) {
     if (argv.empty() || argv[0].empty())
         return -1;
     std::vector<char*> args;
@@ -97,15 +168,20 @@ int spawn_wait(const std::vector<std::string>& argv) {
         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     }
     pid_t pid = 0;
-    int spawned = ::posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ);
+    int spawned = ::posix_spawnp(&pid, args[0], actions, &attributes, args.data(), environ);
     ::posix_spawnattr_destroy(&attributes);
     if (spawned != 0)
         return -1;
-    // A hang-up while the child runs is the child's as well: it ends in order, then we do.
+    // A hang-up while the child runs is the child's as well, and that of the programs it
+    // started (the editor below the command processor): they end in order, then we do.
     bool handed_on = false;
+    std::vector<pid_t> descendants;
     int status = 0;
     for (;;) {
         if (HangupSignal && !handed_on) {
+            add_descendants(pid, descendants);
+            for (pid_t descendant : descendants)
+                ::kill(descendant, HangupSignal);
             ::kill(pid, HangupSignal);
             handed_on = true;
         }
@@ -114,12 +190,67 @@ int spawn_wait(const std::vector<std::string>& argv) {
         if (errno != EINTR)
             return -1;
     }
+    // A command processor ends at once on the signal; the program it started may still be
+    // writing what the caller typed.
+    if (!descendants.empty())
+        wait_for_end(descendants, 10);
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     // Ended by a signal: reported the way shells do.
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return -1;
+}
+
+} // namespace
+
+int spawn_wait(const std::vector<std::string>& argv) {
+    return spawn_and_wait(argv, nullptr);
+}
+
+int spawn_wait(const std::vector<std::string>& argv, const std::string& input_path) {
+    // Opened here, so that a file that cannot be read is told apart from a program that
+    // cannot be started; the child gets it as descriptor 0.
+    int fd = ::open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    int result = -1;
+    if (::posix_spawn_file_actions_adddup2(&actions, fd, 0) == 0)
+        result = spawn_and_wait(argv, &actions);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(fd);
+    return result;
+}
+
+bool is_executable(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string find_on_path(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos)
+        return is_executable(name) ? name : std::string();
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t at = 0;
+    while (at <= dirs.size()) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos)
+            end = dirs.size();
+        // An empty entry is the current folder, as the shells take it.
+        std::string dir = end > at ? dirs.substr(at, end - at) : ".";
+        std::string candidate = dir + "/" + name;
+        if (is_executable(candidate))
+            return candidate;
+        at = end + 1;
+    }
+    return {};
 }
 
 void set_environment(const std::string& name, const std::string& value) {

@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "common/strings.h"
 #include "common/user.h"
+#include "compose/deadtext.h"
 #include "compose/editor.h"
 #include "compose/headers.h"
 #include "compose/reply.h"
@@ -107,6 +108,10 @@ void edit_loop(const ArticleHeader& answered) {
 namespace vekpost {
 
 void finish(int errorlevel) {
+    // A run that ends with the caller gone (lost carrier, hang-up or termination signal, idle
+    // caller) keeps what the caller wrote.
+    if (errorlevel == 2)
+        keep_unfinished_message(compose::MessageFile, DeadArticle);
     close_article_queues();
     if (UserLoaded)
         save_user();

@@ -4,18 +4,19 @@
 
 #include "common/colours.h"
 #include "common/control.h"
-#include "news/join.h"
-#include "line/keys.h"
 #include "common/log.h"
-#include "line/port.h"
 #include "common/strings.h"
 #include "common/user.h"
+#include "line/keys.h"
+#include "line/port.h"
+#include "news/join.h"
 #include "reader/dialog.h"
 #include "reader/display.h"
 #include "reader/msglist.h"
 #include "reader/prompt.h"
 #include "reader/screen.h"
 #include "reader/search.h"
+#include "reader/threads.h"
 #include "reader/version.h"
 
 #include <cctype>
@@ -172,8 +173,8 @@ bool quit(int, MessageList*&, int&) {
 using enum CommandResult;
 
 // Every key of the reader. A key not found here is no command: 0 and a capital N among them.
-// (l, the subject listing, is served before the table: the key that ends the listing is
-// looked up in its place.)
+// (l, the subject listing, and t, the thread listing, are served before the table: the key
+// that ends the listing is looked up in its place.)
 constexpr Command Commands[] = {
     {13, false, next_article, ShowArticle},
     {10, false, next_article, ShowArticle},
@@ -202,6 +203,10 @@ constexpr Command Commands[] = {
     {']', false, change_joined_group, ShowPrompt},
     {'-', false, change_joined_group, ShowPrompt},
     {'[', false, change_joined_group, ShowPrompt},
+    // Along the current article's thread (reader/threads.cpp).
+    {'>', false, next_in_thread, ShowArticle},
+    {'<', false, previous_in_thread, ShowArticle},
+    {'^', false, answered_article, ShowArticle},
     // The dialogues and the child programs (reader/dialog.cpp).
     {'g', true, next_table_group, ShowPrompt},
     {'j', true, choose_and_join, ShowPrompt},
@@ -226,8 +231,14 @@ const Command* find_command(int key) {
 } // namespace
 
 CommandResult do_command(int key, MessageList*& list, int& position) {
-    while (key == 'l' || key == 'L')
-        key = list_messages(list, position, ListHeader.c_str());
+    for (;;) {
+        if (key == 'l' || key == 'L')
+            key = list_messages(list, position, ListHeader.c_str());
+        else if (key == 't' || key == 'T')
+            key = list_thread(list, position);
+        else
+            break;
+    }
 
     const Command* command = find_command(key);
     if (!command)

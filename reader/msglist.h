@@ -1,6 +1,7 @@
 // The message list: article numbers of the current group with their cached Subject lines.
 #pragma once
 
+#include "news/threads.h"
 #include "reader/command.h"
 
 #include <cstdint>
@@ -90,6 +91,9 @@ struct MessageList {
     // count + 2 slots: for each position the article's "Subject: " header line (line end
     // included), once read.
     SubjectCache subject;
+    // Who answers whom among the articles, by position; read with the headers on the first
+    // thread command in the group.
+    ThreadData threads;
 };
 
 // Lists the regular files of User.CurrentDir whose names begin with a nonzero number. Tells

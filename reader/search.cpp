@@ -3,14 +3,14 @@
 #include "reader/search.h"
 
 #include "common/colours.h"
-#include "line/keys.h"
 #include "common/log.h"
-#include "news/mime.h"
-#include "news/newstree.h"
-#include "line/port.h"
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
+#include "line/keys.h"
+#include "line/port.h"
+#include "news/mime.h"
+#include "news/newstree.h"
 #include "reader/msglist.h"
 #include "reader/prompt.h"
 #include "reader/screen.h"
@@ -35,13 +35,6 @@ bool in_list(const MessageList* list, int position) {
            position < static_cast<int>(list->subject.size());
 }
 
-// A header line as the caller reads it: encoded words decoded, in the caller's set. Most
-// lines hold neither an encoded word nor an 8-bit byte and are left alone.
-void decode_for_caller(std::string& line) {
-    if (header_needs_decoding(line))
-        line = decode_header_text(line, User.Charset);
-}
-
 // The file of the article with that number in the current group.
 std::string article_file(long number) {
     return article_path(User.CurrentDir.value_or(""), number);
@@ -52,6 +45,11 @@ bool ends_header(const std::string& line) {
 }
 
 } // namespace
+
+void decode_for_caller(std::string& line) {
+    if (header_needs_decoding(line))
+        line = decode_header_text(line, User.Charset);
+}
 
 std::string pattern_default(const std::string& subject_line) {
     std::string line = subject_line.substr(0, 88);
@@ -199,43 +197,37 @@ bool read_listing_header(MessageList* list, int position, const char* header_pat
 
 } // namespace
 
-namespace {
+// A page is sent with one write when it is full or the listing ends, so that a page does not
+// cost one write (and one carrier check) per line.
+void PageBuffer::add(const char* text) {
+    page_ += text;
+}
 
-// The lines of one page of the listing, sent with one write when the page is full or the
-// listing ends, so that a page does not cost one write (and one carrier check) per line.
-class PageBuffer {
-  public:
-    void add(const char* text) { page_ += text; }
-    // The line as put_printf would format "%s%7ld %s%s\n" (cyan, the number, the text,
-    // green), at most 256 bytes; built by hand, since a page of lines is made for every
-    // screen of the listing.
-    void add_line(long number, const char* text) {
-        const size_t start = page_.size();
-        page_ += colour::Cyan;
-        char digits[24];
-        const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        const size_t width = static_cast<size_t>(end - digits);
-        if (width < 7)
-            page_.append(7 - width, ' ');
-        page_.append(digits, width);
-        page_ += ' ';
-        page_ += text;
-        page_ += colour::BrightGreen;
-        page_ += '\n';
-        if (page_.size() - start > 256)
-            page_.resize(start + 256);
-    }
-    void flush() {
-        if (!page_.empty())
-            put(page_.c_str(), static_cast<int>(page_.size()));
-        page_.clear();
-    }
+// The line as put_printf would format "%s%7ld%c%s%s\n" (cyan, the number, the mark, the
+// text, green), at most 256 bytes; built by hand, since a page of lines is made for every
+// screen of the listing.
+void PageBuffer::add_line(long number, const char* text, char mark) {
+    const size_t start = page_.size();
+    page_ += colour::Cyan;
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    const size_t width = static_cast<size_t>(end - digits);
+    if (width < 7)
+        page_.append(7 - width, ' ');
+    page_.append(digits, width);
+    page_ += mark;
+    page_ += text;
+    page_ += colour::BrightGreen;
+    page_ += '\n';
+    if (page_.size() - start > 256)
+        page_.resize(start + 256);
+}
 
-  private:
-    std::string page_;
-};
-
-} // namespace
+void PageBuffer::flush() {
+    if (!page_.empty())
+        put(page_.c_str(), static_cast<int>(page_.size()));
+    page_.clear();
+}
 
 int list_messages(MessageList* list, int start, const char* header_pattern) {
     LineCount = 1;

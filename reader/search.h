@@ -6,6 +6,24 @@
 
 struct MessageList;
 
+// A header line as the caller reads it: encoded words decoded, in the caller's set. Most
+// lines hold neither an encoded word nor an 8-bit byte and are left alone. Every text of an
+// article that a listing shows is taken through here.
+void decode_for_caller(std::string& line);
+
+// The lines of one page of a listing, sent together.
+class PageBuffer {
+  public:
+    void add(const char* text);
+    // One listing line: the number in 7 columns, the mark (a blank in the subject listing),
+    // the text, in the listing's colours.
+    void add_line(long number, const char* text, char mark = ' ');
+    void flush();
+
+  private:
+    std::string page_;
+};
+
 // The default offered at the pattern prompt for a Subject line: "Subject: *", up to 20
 // characters of the subject text (a leading "Re:" dropped) and "*".
 std::string pattern_default(const std::string& subject_line);

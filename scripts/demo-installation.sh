@@ -9,6 +9,9 @@
 #   <folder>/door      DOOR32.SYS of the system operator at the console (sysop.sys, level
 #                      90), and `visitor`, the door of one telnet visitor (see demo.sh)
 #   <folder>/spool     where posted articles are queued
+#   <folder>/bin       the demo's sendmail, which vekmail finds first on PATH (demo.sh puts it
+#                      there)
+#   <folder>/mail/mbox where that sendmail delivers every mail reply: none leaves the machine
 #
 # Everything is generated here as text; the help files get their control codes from printf.
 set -euo pipefail
@@ -319,6 +322,8 @@ write_help() {
         key_line "b  a" "previous article, this article again"
         key_line "1 to 9" "go to an article by its number"
         key_line "l" "list the subjects from here (f / s: From / Subject lines)"
+        key_line "t" "list this article's thread (a number then goes to an article)"
+        key_line "> <  ^" "next / previous article of the thread; the answered one"
         key_line "#  @" "search pattern from this subject; swap mark and position"
         key_line "=  *" "read on without pauses; decode a ROT13 article once"
         key_line "v" "show all header lines, on and off"
@@ -486,6 +491,7 @@ SiteName: demo
 SpoolDir: $DEMO/spool
 ; No BBS last-user records: the callers' rights come from the level of their DOOR32.SYS.
 SecurityLevels: 10 Twit, 20 Normal, 50 Privil, 90 Sysop
+MailTransport: sendmail
 CTL
     # No Editor line: posting and mail run the built-in editor veked on the caller's line.
 
@@ -541,6 +547,32 @@ JOIN
     # The system operator at the console: comm type 0, level 90, a day.
     drop_file "$DEMO/door/sysop.sys" 0 0 "Sys Op" "$DEMO_USER" 90 1440 0
     write_visitor_door
+    write_sendmail
+}
+
+# The demo's mail transfer agent: takes a message as "sendmail -t -oi" does and appends it
+# to the demo's own mailbox (mbox format), so that m works in the demo and the operator can
+# read the mail with  mail -f <folder>/mail/mbox  or any mail reader.
+write_sendmail() {
+    mkdir -p "$DEMO/bin" "$DEMO/mail"
+    : >"$DEMO/mail/mbox"
+    cat >"$DEMO/bin/sendmail" <<SENDMAIL
+#!/bin/sh
+# Demo sendmail: every message goes into $DEMO/mail/mbox; the options are ignored.
+box='$DEMO/mail/mbox'
+SENDMAIL
+    cat >>"$DEMO/bin/sendmail" <<'SENDMAIL'
+message=$(mktemp) || exit 75
+trap 'rm -f "$message"' EXIT
+cat >"$message" || exit 75
+sender=$(sed -n '/^$/q; s/^[Ff][Rr][Oo][Mm]:[[:space:]]*\([^[:space:]]*\).*/\1/p' "$message" | head -n 1)
+{
+    printf 'From %s %s\n' "${sender:-MAILER-DAEMON}" "$(LC_ALL=C date '+%a %b %e %H:%M:%S %Y')"
+    sed 's/^\(>*From \)/>\1/' "$message"
+    echo
+} >>"$box" || exit 74
+SENDMAIL
+    chmod 755 "$DEMO/bin/sendmail"
 }
 
 rm -rf "$DEMO"

@@ -45,7 +45,8 @@ write_installation() {
 start_reader() {
     export VEKDIR="$DEMO/vek"
     export COMSPEC=/bin/sh
-    export PATH="$BUILD/bin:$PATH"
+    # The demo's own sendmail first: mail replies go into $DEMO/mail/mbox.
+    export PATH="$DEMO/bin:$BUILD/bin:$PATH"
     cd "$DEMO"
     # The system operator's own DOOR32.SYS: the console, level 90.
     exec "$BUILD/bin/vek" -p0 "-D$DEMO/door/sysop.sys"
@@ -65,7 +66,7 @@ start_listener() {
     cd "$DEMO"
     echo "Demo board on 127.0.0.1 port $port: connect with  telnet 127.0.0.1 $port  (Ctrl-C here ends it)"
     exec systemd-socket-activate -l "127.0.0.1:$port" -a \
-        -E PATH="$BUILD/bin:$PATH" -E TZ="${TZ:-UTC}" "$DEMO/door/visitor"
+        -E PATH="$DEMO/bin:$BUILD/bin:$PATH" -E TZ="${TZ:-UTC}" "$DEMO/door/visitor"
 }
 
 install_missing

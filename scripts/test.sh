@@ -23,14 +23,26 @@ command -v groff >/dev/null 2>&1 || missing+=(groff-base) # renders the manual p
 [ -x /usr/bin/telnet ] || missing+=(telnet)                # the caller's client in the telnet test
 [ -x /usr/bin/tmux ] || missing+=(tmux)                    # reads the telnet caller's screen back
 command -v python3 >/dev/null 2>&1 || missing+=(python3)   # the include-loop check
+[ -x /usr/sbin/exim4 ] || missing+=(exim4-daemon-light)    # the real mailer of the mail interop test
 if ((${#missing[@]} > 0)); then
     echo "== installing: ${missing[*]}"
     as_root=()
     if [ "$(id -u)" != 0 ]; then
         as_root=(sudo)
     fi
+    # A mailer package starts its daemon when it is installed: the tests want none running,
+    # so services stay stopped during the install (unless the machine already decides that).
+    made_policy=""
+    if [ ! -e /usr/sbin/policy-rc.d ]; then
+        printf '#!/bin/sh\nexit 101\n' | "${as_root[@]}" tee /usr/sbin/policy-rc.d >/dev/null
+        "${as_root[@]}" chmod 755 /usr/sbin/policy-rc.d
+        made_policy=1
+    fi
     "${as_root[@]}" apt-get update
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y "${missing[@]}"
+    if [ -n "$made_policy" ]; then
+        "${as_root[@]}" rm -f /usr/sbin/policy-rc.d
+    fi
 fi
 
 # Each step's time, printed at the end.
@@ -85,6 +97,12 @@ step_done "fuzz targets"
 echo "== interop with INN"
 bash tests/interop/inn.sh "$BUILD_DIR"
 step_done "interop with INN"
+
+# Mail through a real mail transfer agent: vekmail's sendmail transport hands a reply to
+# exim, which delivers it into a mailbox of the test's own (no daemon, no network).
+echo "== interop with a mail transfer agent"
+bash tests/interop/mta.sh "$BUILD_DIR"
+step_done "interop with a mail transfer agent"
 
 echo "== all tests passed in $SECONDS s"
 printf '   %s\n' "${timings[@]}"

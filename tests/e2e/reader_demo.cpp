@@ -1,6 +1,7 @@
 // The demo installation that scripts/demo.sh starts: written by its script, read by vek on a
-// console as a system operator would try it, and a new article written in veked; and a
-// visitor over telnet, who is asked for a name and is a normal caller.
+// console as a system operator would try it, a new article written in veked, and a mail reply
+// delivered into the demo's own mailbox; and a visitor over telnet, who is asked for a name
+// and is a normal caller.
 #include "harness/caller.h"
 #include "harness/harness.h"
 
@@ -31,9 +32,13 @@ TEST(Demo, SystemOperatorReadsNewsOnTheDemoBoard) {
     const std::string demo = write_demo(inst);
     EXPECT_GE(harness::list_files(demo + "/news/comp/os/linux/misc").size(), 300u);
 
-    // As scripts/demo.sh starts it: the system operator's own DOOR32.SYS, level 90.
-    harness::ConsoleCaller console(inst, "vek", {"-D" + demo + "/door/sysop.sys"},
-                                   {{"VEKDIR", demo + "/vek"}, {"COMSPEC", "/bin/sh"}});
+    // As scripts/demo.sh starts it: the system operator's own DOOR32.SYS, level 90, and the
+    // demo's own sendmail first on PATH.
+    harness::ConsoleCaller console(
+        inst, "vek", {"-D" + demo + "/door/sysop.sys"},
+        {{"VEKDIR", demo + "/vek"},
+         {"COMSPEC", "/bin/sh"},
+         {"PATH", demo + "/bin:" + harness::bin_dir() + ":/usr/bin:/bin"}});
     const std::string prompt = "[?=help]: ";
     ASSERT_TRUE(console.read_until("local.general", 10));
     ASSERT_TRUE(console.read_until(prompt, 10));
@@ -73,6 +78,18 @@ TEST(Demo, SystemOperatorReadsNewsOnTheDemoBoard) {
             std::string::npos)
             stored = true;
     EXPECT_TRUE(stored);
+    // A mail reply goes through the demo's own sendmail into the demo's mailbox.
+    from = console.received().size();
+    console.send("m");
+    EXPECT_TRUE(console.read_until(" veked  m", 10, from)) << console.received().substr(from);
+    console.send("\x1b[6~\x1b[FHello by mail.\x1a");
+    EXPECT_TRUE(console.read_until("ave [aEs] ? ", 10, from));
+    console.send("s");
+    EXPECT_TRUE(console.read_until("Sending message...", 10, from));
+    EXPECT_TRUE(console.read_until(prompt, 10, from));
+    const std::string mbox = harness::read_file(demo + "/mail/mbox");
+    EXPECT_TRUE(mbox.starts_with("From sysop@demo.example.org ")) << mbox;
+    EXPECT_NE(mbox.find("Hello by mail."), std::string::npos) << mbox;
     // The sysop group is the operator's to read.
     from = console.received().size();
     console.send("j");

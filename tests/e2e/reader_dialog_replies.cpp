@@ -64,6 +64,58 @@ TEST_F(Replies, CommandLinesWithAndWithoutAllHeaders) {
     EXPECT_EQ(join_file(), "local.test 2 \n");
 }
 
+// Before the child starts, the key's echo has reached the caller and the reader's log lines
+// the log file, so that the screen and the log read in time order.
+TEST_F(Replies, EchoAndLogLinesGoOutBeforeTheChildStarts) {
+    start_at_second();
+    const std::string standin = inst.root + "/standins/vekpost";
+    harness::write_file(standin, "#!/bin/sh\ncp '" + inst.log_path() + "' '" + inst.root +
+                                     "/log.at-call'\nprintf 'CHILD' >&7\n");
+    std::string screen = press("p");
+    const size_t child = screen.find("CHILD");
+    ASSERT_NE(child, std::string::npos) << screen;
+    EXPECT_NE(screen.substr(0, child).find('p'), std::string::npos) << screen;
+    // The line is logged at level 7, which the log level 10 in force does not write at once.
+    EXPECT_TRUE(has(harness::read_file(inst.root + "/log.at-call"),
+                    " Starting \"vekpost -usysop -p7 -x10 -slocal.test\"\n"));
+    EXPECT_EQ(quit(), 0);
+}
+
+// A follow-up through the real vekpost: the log holds the reader's and the poster's lines in
+// the order they happened, and their times never run backwards.
+TEST_F(Replies, LogOfAPostReadsInTimeOrder) {
+    group_table({"local.test"});
+    inst.set_control("Editor", "/bin/true %F");
+    start("local.test 2 \n");
+    wait_for(prompt("local.test", 2, 100));
+    caller->send("r");
+    wait_for("[aEs] ? ");
+    EXPECT_TRUE(has(press("s"), "Posting message..."));
+    EXPECT_EQ(quit(), 0);
+
+    const std::vector<std::string> lines = harness::split_lines(inst.read_log());
+    std::vector<std::string> order;
+    std::string last_time;
+    for (const std::string& line : lines) {
+        if (line.size() < 12)
+            continue;
+        const std::string time = line.substr(3, 8);
+        EXPECT_LE(last_time, time) << line;
+        last_time = time;
+        for (const char* mark : {" Starting \"vekpost", " VEKPOST [1.00", " VEKPOST Exiting",
+                                 " Exiting with errorlevel 0"}) {
+            if (line.find(mark) == std::string::npos)
+                continue;
+            if (order.empty() || order.back() != mark)
+                order.push_back(mark);
+            break; // the poster's end line is not the reader's
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{" Starting \"vekpost", " VEKPOST [1.00",
+                                               " VEKPOST Exiting", " Exiting with errorlevel 0"}))
+        << inst.read_log();
+}
+
 TEST_F(Replies, ChildSeesTheGroupTheCallerIsIn) {
     // A new article takes its Newsgroups line from the settings file: after a change of
     // group the child must find the new group there, not the one of the start of the run.

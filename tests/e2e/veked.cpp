@@ -180,7 +180,9 @@ TEST_F(Veked, AbortWithChangesAsksFirst) {
     expect_nothing_beside();
 }
 
-TEST_F(Veked, LostLineOrHangUpSignalLeavesTheFile) {
+// What had been typed goes into the file (the program that started the editor keeps it), and
+// the editor ends with status 2; nothing is left beside the file.
+TEST_F(Veked, LostLineOrHangUpSignalWritesBackWhatWasTyped) {
     for (Kind kind : {Kind::Socket, Kind::PseudoTerminal}) {
         start("keep me\n", kind);
         line->send("abc");
@@ -188,16 +190,51 @@ TEST_F(Veked, LostLineOrHangUpSignalLeavesTheFile) {
         line->hang_up();
         harness::RunResult r = line->finish();
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(text(), "keep me\n");
+        EXPECT_EQ(text(), "abckeep me\n");
     }
+    for (int sig : {SIGHUP, SIGTERM}) {
+        start("keep me\n");
+        line->send("abc");
+        ASSERT_TRUE(line->read_until("ckeep me\x1b[2;4H"));
+        line->signal(sig);
+        harness::RunResult r = line->finish();
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 2) << sig;
+        EXPECT_EQ(text(), "abckeep me\n") << sig;
+        expect_nothing_beside();
+    }
+    // Nothing typed: the file is not touched.
     start("keep me\n");
-    line->send("abc");
-    ASSERT_TRUE(line->read_until("ckeep me\x1b[2;4H"));
-    line->signal(SIGHUP);
-    harness::RunResult r = line->finish();
-    EXPECT_FALSE(r.timed_out);
+    line->hang_up();
+    EXPECT_EQ(line->finish().status, 2);
     EXPECT_EQ(text(), "keep me\n");
-    expect_nothing_beside();
+}
+
+// The editor logs to the door's log file (through VEKDIR), never to standard error, which may
+// be the caller's screen; without a log file it logs nothing.
+TEST_F(Veked, LogsToTheDoorsLogFileOnly) {
+    harness::RemoteCaller refused(inst, "veked", {"%P", inst.root});
+    harness::RunResult r = refused.finish();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    start("text\n");
+    r = edit("x\x1a");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string log = inst.read_log();
+    EXPECT_NE(log.find("00 "), std::string::npos) << log;
+    EXPECT_NE(log.find(" veked: veked: " + inst.root + " is not a regular file.\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" veked: Saved " + file() + "\n"), std::string::npos) << log;
+
+    inst.remove_control("LogFile");
+    std::remove(inst.log_path().c_str());
+    harness::RemoteCaller again(inst, "veked", {"%P", inst.root});
+    r = again.finish();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(harness::file_exists(inst.log_path()));
 }
 
 TEST_F(Veked, TextAtTheLimitsAndBeyond) {

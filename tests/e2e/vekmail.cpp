@@ -107,6 +107,18 @@ if [ -f "$d/rmail.status.$n" ]; then exit "$(cat "$d/rmail.status.$n")"; fi
 exit 0
 )sh";
 
+// Stand-in sendmail: keeps a copy of its standard input; ends with the status in
+// sendmail.status.<call> when there is one.
+const char* const SendmailScript = R"sh(cat > "$d/sendmail.seen.$n"
+if [ -f "$d/sendmail.status.$n" ]; then exit "$(cat "$d/sendmail.status.$n")"; fi
+exit 0
+)sh";
+
+// The line that tells the caller where the text is kept.
+std::string kept_in(const std::string& path) {
+    return "\n" + Cyan + "Your text is kept in " + BrightCyan + path + Cyan;
+}
+
 class Vekmail : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -172,7 +184,7 @@ class Vekmail : public ::testing::Test {
     // Forgets the records of earlier runs.
     void forget_runs() {
         for (const std::string& name : harness::list_files(stubs))
-            if (name != "editor" && name != "rmail")
+            if (name != "editor" && name != "rmail" && name != "sendmail")
                 std::remove((stubs + "/" + name).c_str());
     }
     // Files of the caller's directory other than the settings.
@@ -182,6 +194,24 @@ class Vekmail : public ::testing::Test {
             if (name != "User.Vek" && name != "User.Bak" && name != "Join.Vek")
                 left.push_back(name);
         return left;
+    }
+
+    std::string dead_letter() const { return inst.user_dir() + "/dead.letter"; }
+    // The texts kept in dead.letter, each without its From line and the empty line after it.
+    std::vector<std::string> dead_letters() const {
+        std::vector<std::string> texts;
+        if (!harness::file_exists(dead_letter()))
+            return texts;
+        const std::string all = harness::read_file(dead_letter());
+        for (size_t at = 0; at < all.size();) {
+            EXPECT_EQ(all.compare(at, 5, "From "), 0) << all;
+            size_t start = all.find('\n', at) + 1;
+            size_t next = all.find("\n\nFrom ", start);
+            size_t end = next == std::string::npos ? all.size() - 1 : next + 1;
+            texts.push_back(all.substr(start, end - start));
+            at = end + 1;
+        }
+        return texts;
     }
 
     Installation inst;
@@ -416,11 +446,12 @@ TEST_F(Vekmail, SendHandsTheSignedMessageToRmailOnce) {
         << inst.read_log();
 }
 
-TEST_F(Vekmail, FailedHandOverKeepsTheMessageAndAsksAgain) {
+TEST_F(Vekmail, FailedHandOverKeepsTheTextInDeadLetterAndAsksAgain) {
     harness::write_file(stubs + "/rmail.status.1", "75\n");
     RunResult r = run({"-f" + article}, "ss");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, Banner + crlf(SavePrompt) + "s" + crlf(Sending + NotSent + SavePrompt) + "s" +
+    EXPECT_EQ(r.out, Banner + crlf(SavePrompt) + "s" +
+                         crlf(Sending + NotSent + kept_in(dead_letter()) + SavePrompt) + "s" +
                          crlf(Sending) + White);
     EXPECT_EQ(calls("editor"), 1);
     EXPECT_EQ(calls("rmail"), 2);
@@ -428,27 +459,82 @@ TEST_F(Vekmail, FailedHandOverKeepsTheMessageAndAsksAgain) {
     EXPECT_EQ(record("rmail.seen.1"), Template + BuiltinSignature);
     EXPECT_EQ(record("rmail.seen.2"), Template + BuiltinSignature);
     EXPECT_EQ(level_of(inst.read_log(), " rmail failed with result 75\n"), 0) << inst.read_log();
-    EXPECT_TRUE(left_in_user_dir().empty());
+    // The text stays in dead.letter whatever comes after; the message file is gone.
+    EXPECT_EQ(dead_letters(), std::vector<std::string>{Template + BuiltinSignature});
+    EXPECT_EQ(left_in_user_dir(), std::vector<std::string>{"dead.letter"});
 }
 
 TEST_F(Vekmail, RmailThatCannotBeStartedIsAFailureToo) {
     RunResult r = run({"-f" + article}, "sea", false);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(contains(r.out, crlf(Sending + NotSent + SavePrompt) + "e")) << r.out;
+    EXPECT_TRUE(
+        contains(r.out, crlf(Sending + NotSent + kept_in(dead_letter()) + SavePrompt) + "e"))
+        << r.out;
     EXPECT_EQ(level_of(inst.read_log(), " rmail failed with result -1\n"), 0) << inst.read_log();
-    // The kept message went back to the editor with its signature, and is removed on abort.
+    // The kept message went back to the editor with its signature; the abort removes the
+    // message file but not the text kept in dead.letter.
     EXPECT_EQ(calls("editor"), 2);
     EXPECT_EQ(editor_saw(2), Template + BuiltinSignature);
-    EXPECT_TRUE(left_in_user_dir().empty());
+    EXPECT_EQ(left_in_user_dir(), std::vector<std::string>{"dead.letter"});
+    EXPECT_EQ(dead_letters(), std::vector<std::string>{Template + BuiltinSignature});
 }
 
-TEST_F(Vekmail, EndOfInputEndsWithErrorlevelTwoAndKeepsTheMessage) {
+TEST_F(Vekmail, EndOfInputEndsWithErrorlevelTwoAndKeepsTheText) {
+    harness::write_file(dead_letter(), "From someone Mon Dec 14 10:00:00 2026\nearlier\n\n");
     RunResult r = run({"-f" + article}, "");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, Banner + crlf(SavePrompt));
-    EXPECT_EQ(left_in_user_dir().size(), 1u);
-    EXPECT_TRUE(harness::file_exists(message_file()));
+    EXPECT_FALSE(harness::file_exists(message_file()));
+    EXPECT_EQ(left_in_user_dir(), std::vector<std::string>{"dead.letter"});
+    // Appended after what was there.
+    EXPECT_EQ(dead_letters(), (std::vector<std::string>{"earlier\n", Template}));
     EXPECT_TRUE(last_line(inst.read_log()).ends_with(" VEKMAIL Exiting with errorlevel 2"));
+}
+
+// MailTransport: sendmail hands the signed message to "sendmail -t -oi" on its standard input;
+// a failure keeps the text as with rmail.
+TEST_F(Vekmail, SendmailTransport) {
+    script("sendmail", SendmailScript);
+    inst.set_control("MailTransport", "sendmail");
+    RunResult r = run({"-f" + article}, "s");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, Banner + crlf(SavePrompt) + "s" + crlf(Sending) + White);
+    EXPECT_EQ(calls("rmail"), 0);
+    EXPECT_EQ(record("sendmail.args.1"), "2\n-t\n-oi\n");
+    EXPECT_EQ(record("sendmail.seen.1"), Template + BuiltinSignature);
+    EXPECT_TRUE(contains(inst.read_log(), " Sending with \"" + stubs + "/sendmail -t -oi\"\n"))
+        << inst.read_log();
+    EXPECT_TRUE(left_in_user_dir().empty());
+
+    forget_runs();
+    harness::write_file(stubs + "/sendmail.status.1", "75\n");
+    r = run({"-f" + article}, "sa");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(
+        contains(r.out, crlf(Sending + NotSent + kept_in(dead_letter()) + SavePrompt) + "a"))
+        << r.out;
+    EXPECT_EQ(level_of(inst.read_log(), " sendmail failed with result 75\n"), 0);
+    EXPECT_EQ(dead_letters(), std::vector<std::string>{Template + BuiltinSignature});
+    EXPECT_EQ(left_in_user_dir(), std::vector<std::string>{"dead.letter"});
+}
+
+// The caller hangs up in veked: what was typed is kept in dead.letter, no message file stays.
+TEST_F(Vekmail, HangUpInTheEditorKeepsWhatWasTyped) {
+    inst.remove_control("Editor");
+    harness::RemoteCaller caller(inst, "vekmail", {"-usysop", "-f" + article}, env());
+    ASSERT_TRUE(caller.read_until(" Line ")) << caller.received();
+    caller.send("Dear Joe#");
+    ASSERT_TRUE(caller.read_until("#")); // drawn after the other keys
+
+    caller.hang_up();
+    RunResult r = caller.finish();
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(calls("rmail"), 0);
+    const std::vector<std::string> kept = dead_letters();
+    ASSERT_EQ(kept.size(), 1u) << harness::read_file(dead_letter());
+    EXPECT_TRUE(contains(kept[0], "Dear Joe#")) << kept[0];
+    EXPECT_TRUE(contains(kept[0], "Subject: Re: Lunch\n")) << kept[0];
+    EXPECT_EQ(left_in_user_dir(), std::vector<std::string>{"dead.letter"});
 }
 
 // A mail reply quotes the answered text decoded, in the caller's character set.

@@ -1,6 +1,7 @@
 // vekpost end to end: options, the edit loop, templates, the editor call and signatures.
 #include "vekpost_fixture.h"
 
+#include <csignal>
 #include <regex>
 
 using namespace poster_e2e;
@@ -276,4 +277,60 @@ TEST_F(Poster, SignatureFiles) {
         std::string stored = harness::read_file(inst.group_dir("comp.a") + "/" + std::to_string(n));
         EXPECT_EQ(stored.substr(stored.find("\n\n") + 2), c.expected_tail) << c.what;
     }
+}
+
+// The caller goes while writing: the text is kept in dead.article (each text after its own
+// From line, appended), and no message file stays behind.
+TEST_F(Poster, CallerGoneWhileWritingKeepsTheText) {
+    const std::string dead = inst.user_dir() + "/dead.article";
+    // A hang-up in veked keeps what was typed, unsaved.
+    inst.remove_control("Editor");
+    const std::string answered = inst.write_article("src.articles", 1, Answered);
+    {
+        harness::RemoteCaller caller(inst, "vekpost", {"-usysop", "-f" + answered});
+        ASSERT_TRUE(caller.read_until(" Line "));
+        caller.send("typed, never saved#");
+        ASSERT_TRUE(caller.read_until("#")); // drawn after the other keys
+        caller.hang_up();
+        EXPECT_EQ(caller.finish().status, 2);
+    }
+    const std::string first = harness::read_file(dead);
+    EXPECT_TRUE(first.starts_with("From sysop@example.org ")) << first;
+    EXPECT_NE(first.find("typed, never saved#"), std::string::npos) << first;
+    EXPECT_NE(first.find("Subject: Re: Question\n"), std::string::npos) << first;
+    EXPECT_TRUE(message_files().empty());
+
+    // A termination signal at the question keeps the edited text, after the first one.
+    inst.set_control("Editor", editor() + " %F");
+    edit_to(1, "Newsgroups: local.test\nSubject: second\n\nFrom the second text\n");
+    harness::RemoteCaller caller(inst, "vekpost", {"-usysop"});
+    caller.send("second\r");
+    ASSERT_TRUE(caller.read_until(SavePrompt));
+    caller.signal(SIGTERM);
+    EXPECT_EQ(caller.finish().status, 2);
+    const std::string both = harness::read_file(dead);
+    ASSERT_TRUE(both.starts_with(first)) << both;
+    const std::string second = both.substr(first.size());
+    EXPECT_TRUE(std::regex_match(
+        second,
+        std::regex("From sysop@example\\.org [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]{2} "
+                   "[0-9:]{8} [0-9]{4}\n"
+                   "Newsgroups: local\\.test\nSubject: second\n\n>From the second text\n\n")))
+        << second;
+    EXPECT_TRUE(message_files().empty());
+    EXPECT_NE(inst.read_log().find(" Message kept in " + dead + "\n"), std::string::npos);
+
+    // A hang-up signal to vekpost while veked runs below the command processor: veked gets it
+    // too, hands back what was typed, and vekpost waits for that before it keeps the text.
+    inst.remove_control("Editor");
+    std::remove(dead.c_str());
+    harness::RemoteCaller signalled(inst, "vekpost", {"-usysop", "-f" + answered});
+    ASSERT_TRUE(signalled.read_until(" Line "));
+    signalled.send("typed before the signal#");
+    ASSERT_TRUE(signalled.read_until("#"));
+    signalled.signal(SIGHUP);
+    EXPECT_EQ(signalled.finish().status, 2);
+    EXPECT_NE(harness::read_file(dead).find("typed before the signal#"), std::string::npos)
+        << harness::read_file(dead);
+    EXPECT_TRUE(message_files().empty());
 }

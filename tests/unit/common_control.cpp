@@ -42,6 +42,10 @@ std::string text(const std::optional<std::string>& value) {
 
 } // namespace
 
+static std::string transport(const SystemControl& s) {
+    return s.MailTransport == MailTransportKind::Sendmail ? "sendmail" : "rmail";
+}
+
 TEST_F(ControlFile, EveryKeywordAtItsPositionWithItsConversion) {
     struct Case {
         const char* line;
@@ -92,6 +96,11 @@ TEST_F(ControlFile, EveryKeywordAtItsPositionWithItsConversion) {
         {"MaxNewsKeys: b", [](auto& s) { return std::to_string(s.MaxNewsKeys); }, "512"},
         {"IdleLimit: 25", [](auto& s) { return std::to_string(s.IdleLimit); }, "25"},
         {"IdleLimit: 0", [](auto& s) { return std::to_string(s.IdleLimit); }, "0"},
+        {"MailTransport: sendmail", transport, "sendmail"},
+        {"mailtransport: SendMail", transport, "sendmail"},
+        {"MailTransport: rmail", transport, "rmail"},
+        {"MailTransport: sendmail -t", transport, "rmail"},
+        {"MailTransport:sendmail", transport, "rmail"},
     };
     for (const auto& c : cases) {
         load(std::string(c.line) + "\n");
@@ -111,6 +120,7 @@ TEST_F(ControlFile, DefaultsAndSystemDir) {
     EXPECT_EQ(Sys.ListFormat, 0);
     EXPECT_EQ(Sys.TrashJunkMessages, 0);
     EXPECT_EQ(Sys.IdleLimit, 10);
+    EXPECT_EQ(transport(Sys), "rmail");
     EXPECT_FALSE(Sys.TempDir || Sys.Inbound || Sys.SiteName || Sys.PathSite || Sys.LogFile);
     EXPECT_TRUE(Sys.Replace.empty());
 
@@ -224,4 +234,15 @@ TEST_F(ControlFile, MissingNewsBaseEndsWithErrorlevelThree) {
 
 TEST_F(ControlFile, MissingFileEndsWithErrorlevelOne) {
     EXPECT_EXIT(load_system_control(), testing::ExitedWithCode(1), "");
+}
+
+// The message editor reads the file for the log only: a missing file or NewsBase ends nothing.
+TEST_F(ControlFile, QuietReadNeitherNeedsTheFileNorNewsBase) {
+    EXPECT_FALSE(read_system_control());
+    EXPECT_FALSE(Sys.LogFile);
+    write("LogFile: /log/vek.log\nLogLevel: 7\n");
+    EXPECT_TRUE(read_system_control());
+    EXPECT_EQ(text(Sys.LogFile), "\"/log/vek.log\"");
+    EXPECT_EQ(Sys.LogLevel, 7);
+    EXPECT_FALSE(Sys.NewsBase);
 }
