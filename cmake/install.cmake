@@ -29,3 +29,16 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/examples/JOINING.BBS
   ${CMAKE_SOURCE_DIR}/examples/JOININGX.BBS
   DESTINATION ${CMAKE_INSTALL_DATADIR}/vek/example/help)
+# The leaf-site scripts (suck, lmove, rpost) with their settings and timers.
+install(PROGRAMS
+  ${CMAKE_SOURCE_DIR}/examples/leaf/leaf-seed
+  ${CMAKE_SOURCE_DIR}/examples/leaf/leaf-pull
+  ${CMAKE_SOURCE_DIR}/examples/leaf/leaf-push
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/vek/example/leaf)
+install(FILES
+  ${CMAKE_SOURCE_DIR}/examples/leaf/leaf-common.sh
+  ${CMAKE_SOURCE_DIR}/examples/leaf/leaf.conf
+  ${CMAKE_SOURCE_DIR}/examples/leaf/vek-leaf.cron
+  ${CMAKE_SOURCE_DIR}/examples/leaf/vek-leaf.service
+  ${CMAKE_SOURCE_DIR}/examples/leaf/vek-leaf.timer
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/vek/example/leaf)

@@ -110,12 +110,27 @@ bool continues_field(const std::string& line) {
     return !line.empty() && is_blank(line[0]);
 }
 
+bool starts_field(const std::string& line) {
+    size_t at = 0;
+    while (at < line.size() && line[at] > ' ' && line[at] < 0x7f && line[at] != ':')
+        ++at;
+    if (at == 0)
+        return false;
+    while (at < line.size() && is_blank(line[at]))
+        ++at;
+    return at < line.size() && line[at] == ':';
+}
+
+bool ends_composed_header(const std::string& line) {
+    return ends_header(line) || (!continues_field(line) && !starts_field(line));
+}
+
 ArticleHeader read_article_header(std::FILE* in, bool answered) {
     ArticleHeader h;
     std::string line;
     std::string field; // the field read so far, unfolded
     while (read_header_line(in, line)) {
-        if (ends_header(line))
+        if (answered ? ends_header(line) : ends_composed_header(line))
             break;
         if (continues_field(line)) {
             if (!field.empty()) {

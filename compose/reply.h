@@ -38,11 +38,21 @@ bool ends_header(const std::string& line);
 // True for a line that continues a folded header field (it begins with a blank or a tab).
 bool continues_field(const std::string& line);
 
+// True for a line that begins a header field: a name of printable ASCII characters (no
+// blank, no colon), blanks allowed after it, then a colon.
+bool starts_field(const std::string& line);
+
+// True for the line that ends the header of a composed text: the empty line or message
+// separator of ends_header, or a line that neither begins a field nor continues one (a text
+// typed into the header). Such a line belongs to the body.
+bool ends_composed_header(const std::string& line);
+
 // Reads header lines from the stream's position up to and including the line that ends the
 // header (an empty line, a message separator, or the end of the stream). Lines are read whole
 // and folded fields are unfolded before their values are taken. For an answered
 // article the Subject gets "Re: " in front unless it already has it; a composed article keeps
-// its Subject as written.
+// its Subject as written, and its header also ends at a line that is no header field
+// (ends_composed_header); that line is read but not taken.
 ArticleHeader read_article_header(std::FILE* in, bool answered);
 
 struct FromAddress {

@@ -75,6 +75,11 @@ void parse_options(int argc, char** argv, const OptionRules& rules) {
             case 's':
                 MailboxName = value;
                 break;
+            case 'e':
+                if (!rules.ExpireRun)
+                    rules.Usage();
+                *rules.ExpireRun = true;
+                continue; // the next character is another option letter
             case 'V':
                 if (!rules.CapitalVFlips)
                     show_compile_date();

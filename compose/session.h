@@ -23,6 +23,8 @@ struct OptionRules {
     // -V flips VerboseQuote like -v (vekmail) instead of showing the build date (vekpost).
     bool CapitalVFlips;
     void (*Usage)(); // shows the usage screen and ends with errorlevel 1
+    // -e sets it (vekpost's expiry run); null: -e is a wrong option.
+    bool* ExpireRun = nullptr;
 };
 
 // Each word begins with "-" or "/"; -v (and -V where it flips) reads the next letter of the

@@ -104,6 +104,24 @@ LoadResult load_text(EditText& text, const std::string& bytes) {
     return LoadResult::Ok;
 }
 
+void start_below_header(EditText& text) {
+    for (size_t i = 0; i < text.Lines.size(); ++i) {
+        if (!text.Lines[i].Text.empty())
+            continue;
+        if (i + 1 == text.Lines.size()) {
+            // The last line: the header's empty line when it has a line end, else only the end
+            // of the text.
+            if (text.Lines[i].End.empty() || text.Lines.size() >= MaxLines)
+                return;
+            text.Lines.emplace_back();
+        }
+        text.Row = i + 1;
+        text.Col = 0;
+        text.WantCol = 0;
+        return;
+    }
+}
+
 std::string text_bytes(const EditText& text) {
     std::string out;
     for (const TextLine& line : text.Lines) {

@@ -38,6 +38,12 @@ LoadResult load_text(EditText& text, const std::string& bytes);
 // The bytes of the whole text: untouched lines as read, every other line with an LF.
 std::string text_bytes(const EditText& text);
 
+// Puts the cursor at the start of the first line after the first empty line (the line that
+// ends a message's header), where the caller writes. When the empty line is the text's last,
+// an empty line without a line end is added below it to type on (written back untouched it
+// adds nothing). A text without an empty line keeps the cursor on its first line.
+void start_below_header(EditText& text);
+
 // Editing at the cursor. Each returns false (and sets Refusal when a limit was in the way)
 // when nothing changed. A line of a UTF-8 text that is changed is made valid UTF-8 first (a
 // byte that starts no sequence becomes U+FFFD), so a saved text is valid wherever it was

@@ -282,6 +282,7 @@ int veked_main(int argc, char** argv) {
     log_message(6, "veked: Character set %s", charset.empty() ? "(bytes)" : charset.c_str());
     Editing = &text;
     EditingPath = path;
+    start_below_header(text);
 
     const std::string name = base_name(path);
     const size_t page = static_cast<size_t>(size.Rows > 2 ? size.Rows - 2 : 1);

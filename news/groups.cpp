@@ -7,7 +7,9 @@
 #include "common/log.h"
 #include "common/strings.h"
 #include "common/textfile.h"
+#include "posix/os.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -19,6 +21,9 @@ GroupName::GroupName(std::string_view text) : text_(Groups.Names.keep(text)), si
 namespace {
 
 using group_index::next_word;
+
+// A list file that cannot be opened is tried once more after this wait.
+constexpr int ListRetryMilliseconds = 500;
 
 // The option values of the latest DEFAULT line. They are not reset between list files.
 struct Defaults {
@@ -150,11 +155,20 @@ int binary_search(const std::string& name, bool traced) {
 
 } // namespace
 
-void load_newsgroups(const std::string& file_name) {
+bool load_newsgroups(const std::string& file_name) {
     create_table();
     FilePtr f(std::fopen(file_name.c_str(), "r"));
-    if (!f)
-        return;
+    if (!f) {
+        log_message(0, "Unable to read newsgroup list %s: %s - trying again", file_name.c_str(),
+                    os::error_text(errno).c_str());
+        os::sleep_ms(ListRetryMilliseconds);
+        f.reset(std::fopen(file_name.c_str(), "r"));
+        if (!f) {
+            log_message(0, "Unable to read newsgroup list %s: %s - going on without it",
+                        file_name.c_str(), os::error_text(errno).c_str());
+            return false;
+        }
+    }
     log_message(11, "Loading newsgroups from %s", file_name.c_str());
     group_index::ListLines list(f.get());
     // Room for one entry per line, so that a long list does not move the table again and
@@ -166,14 +180,19 @@ void load_newsgroups(const std::string& file_name) {
     std::string_view line;
     while (list.next(line))
         parse_list_line(line);
+    return true;
 }
 
-void load_group_table() {
+bool load_group_table() {
     create_table();
+    bool all_read = false;
     if (Sys.NewsList) {
         // A name that is an absolute path (a news server's active file) is used as it is.
-        for (const std::string& name : list_file_names(*Sys.NewsList))
-            load_newsgroups(name[0] == '/' ? name : Sys.SystemDir + "/" + name);
+        std::vector<std::string> names = list_file_names(*Sys.NewsList);
+        all_read = !names.empty();
+        for (const std::string& name : names)
+            all_read =
+                load_newsgroups(name[0] == '/' ? name : Sys.SystemDir + "/" + name) && all_read;
     }
     group_index::sort_and_index(Groups.Entries,
                                 [](const std::string& name) { return binary_search(name, false); });
@@ -182,6 +201,7 @@ void load_group_table() {
                 static_cast<void*>(entries.data()));
     if (get_log_level() > 25)
         dump_group_table();
+    return all_read;
 }
 
 int find_group(const std::string& name) {

@@ -2,6 +2,7 @@
 #include "posix/os.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -26,6 +27,12 @@ std::time_t now() {
 
 void set_clock_offset(std::time_t seconds) {
     ClockOffset = seconds;
+}
+
+void sleep_ms(int milliseconds) {
+    struct timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
 }
 
 std::string format_time(const char* format, std::time_t when) {

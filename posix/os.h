@@ -15,6 +15,8 @@ namespace os {
 // Calendar time in whole seconds. Tests may move the clock with set_clock_offset.
 std::time_t now();
 void set_clock_offset(std::time_t seconds);
+// Waits the milliseconds (a wait that a signal interrupts goes on for the rest).
+void sleep_ms(int milliseconds);
 // strftime in local time (TZ applied) with English month and weekday names.
 std::string format_time(const char* format, std::time_t when);
 

@@ -7,6 +7,8 @@
 #include "common/strings.h"
 #include "posix/os.h"
 
+#include <algorithm>
+
 std::vector<FeedEntry> FeedTable;
 
 namespace {
@@ -139,6 +141,43 @@ void queue_article(size_t index, const std::string& path) {
             log_message(0, "Unable to queue %s for %s: %s", path.c_str(), feed.Site.c_str(),
                         os::error_text(err).c_str());
     }
+}
+
+std::unordered_set<std::string> queued_articles(bool& ok) {
+    ok = true;
+    std::unordered_set<std::string> paths;
+    std::vector<std::string> dirs;
+    for (const FeedEntry& feed : FeedTable) {
+        std::string dir = Sys.SpoolDir.value_or("") + "/" + feed.Batch;
+        if (std::find(dirs.begin(), dirs.end(), dir) != dirs.end())
+            continue;
+        dirs.push_back(dir);
+        if (!os::path_exists(dir))
+            continue; // nothing queued for it yet
+        bool listed = true;
+        std::vector<std::string> names = os::list_regular_files(dir, &listed);
+        if (!listed) {
+            log_message(0, "Unable to read the queue folder %s", dir.c_str());
+            ok = false;
+        }
+        for (const std::string& name : names) {
+            FilePtr f = open_text_file(dir + "/" + name, "r");
+            if (!f) {
+                log_message(0, "Unable to read the queue file %s", (dir + "/" + name).c_str());
+                ok = false;
+                continue;
+            }
+            std::string line;
+            while (read_full_line(f.get(), line)) {
+                size_t start = line.find_first_not_of(" \t\r\n");
+                if (start == std::string::npos)
+                    continue;
+                size_t end = line.find_first_of(" \t\r\n", start);
+                paths.insert(line.substr(start, end == std::string::npos ? end : end - start));
+            }
+        }
+    }
+    return paths;
 }
 
 void close_article_queues() {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct FeedEntry {
@@ -31,3 +32,9 @@ void select_feeds(const std::string& group);
 // Appends the stored article's path to the feed's queue, as one whole line.
 void queue_article(size_t feed, const std::string& path);
 void close_article_queues();
+
+// Every article path that a file in the batch folder of a feed names (the first word of each
+// line): the queue files, a queue file that a sending program renamed there, and what it keeps
+// there for a later run. Expiry leaves these articles alone until they are no longer named.
+// ok is false when a batch folder or a file in it cannot be read (logged).
+std::unordered_set<std::string> queued_articles(bool& ok);

@@ -32,6 +32,10 @@ namespace {
 // "Approved" is dropped too: a caller must not approve articles for moderated groups.
 constexpr const char* ReplacedFields[] = {"Path", "Newsgroups", "Subject",    "Message-ID",
                                           "From", "Date",       "References", "Approved"};
+// Written only by a news server: an upstream refuses an article that already has them.
+constexpr const char* ServerFields[] = {"Xref",          "NNTP-Posting-Host", "NNTP-Posting-Date",
+                                        "X-Trace",       "X-Complaints-To",   "Injection-Info",
+                                        "Injection-Date"};
 // Replaced as well when the poster declares the charset of an 8-bit text itself.
 constexpr const char* MimeFields[] = {"MIME-Version", "Content-Type", "Content-Transfer-Encoding"};
 
@@ -122,11 +126,18 @@ ComposedArticle read_composed_article(std::FILE* composed) {
     ComposedArticle article;
     std::rewind(composed);
     std::string line;
-    while (read_header_line(composed, line)) {
-        if (ends_header(line))
-            break;
+    article.BodyStart = -1;
+    for (long line_start = std::ftell(composed); read_header_line(composed, line);
+         line_start = std::ftell(composed)) {
         if (line.empty())
             continue; // nothing but NUL bytes and CRs, at the end of the text
+        if (ends_header(line))
+            break;
+        if (ends_composed_header(line)) {
+            // A line typed into the header that is no field: it and what follows are body.
+            article.BodyStart = line_start;
+            break;
+        }
         if (line.back() != '\n')
             line += '\n'; // the text's last line: still a whole header line
         if (continues_field(line)) {
@@ -137,7 +148,9 @@ ComposedArticle read_composed_article(std::FILE* composed) {
         }
         article.Fields.push_back(line);
     }
-    article.BodyStart = std::ftell(composed);
+    if (article.BodyStart < 0)
+        article.BodyStart = std::ftell(composed);
+    std::fseek(composed, article.BodyStart, SEEK_SET);
     static char block[8192];
     size_t n;
     while (!article.EightBitBody && (n = std::fread(block, 1, sizeof block, composed)) > 0)
@@ -186,7 +199,8 @@ std::string stored_header(const ArticleHeader& article, const ComposedArticle& c
     bool has_organization = false;
     for (const std::string& field : composed.Fields) {
         const std::string name = header_field_name(field);
-        if (is_one_of(name, ReplacedFields) || (mime && is_one_of(name, MimeFields)))
+        if (is_one_of(name, ReplacedFields) || is_one_of(name, ServerFields) ||
+            (mime && is_one_of(name, MimeFields)))
             continue;
         if (compare_nocase(name.c_str(), "Organization") == 0)
             has_organization = true;
@@ -257,6 +271,67 @@ void find_message_range(const std::string& dir, GroupEntry& group) {
     log_message(14, "Range is %ld to %ld, first is %ld", group.Low, group.High, group.Next);
 }
 
+int expire_group(GroupEntry& group, const std::string& dir,
+                 const std::unordered_set<std::string>* queued, int* removed) {
+    if (removed)
+        *removed = 0;
+    if (!(group.Low < group.High - group.Keep && group.Low < group.Next))
+        return 0;
+    // An article still waiting to be sent must not go. The queue files are read when there is
+    // something to expire, so a queue renamed by a program that is sending it counts as well.
+    std::unordered_set<std::string> read_here;
+    if (!queued) {
+        bool ok = false;
+        read_here = queued_articles(ok);
+        if (!ok) {
+            log_message(0, "Queue files unreadable: nothing expired in %s", dir.c_str());
+            return 0;
+        }
+        queued = &read_here;
+    }
+    int kept = 0;
+    while (group.Low < group.High - group.Keep && group.Low < group.Next) {
+        std::string old = article_path(dir, group.Low);
+        ++group.Low;
+        if (queued->count(old)) {
+            log_message(5, "Kept %s: still queued", old.c_str());
+            ++kept;
+            continue;
+        }
+        if (std::remove(old.c_str()) == 0 && removed)
+            ++*removed;
+        report_deleted(old);
+    }
+    return kept;
+}
+
+int expire_spool() {
+    if (!load_group_table()) {
+        log_message(0, "The newsgroup table cannot be read: nothing expired");
+        return 1;
+    }
+    load_feeds();
+    bool ok = false;
+    const std::unordered_set<std::string> queued = queued_articles(ok);
+    if (!ok) {
+        log_message(0, "Queue files unreadable: nothing expired");
+        return 1;
+    }
+    for (GroupEntry& group : Groups.Entries) {
+        const std::string dir = group_directory(group.Name);
+        if (!os::is_directory(dir)) {
+            log_message(3, "Expiring %s: no directory", group.Name.c_str());
+            continue;
+        }
+        find_message_range(dir, group);
+        int removed = 0;
+        int kept = expire_group(group, dir, &queued, &removed);
+        log_message(3, "Expiring %s: keep %ld, %d removed, %d kept while queued",
+                    group.Name.c_str(), static_cast<long>(group.Keep), removed, kept);
+    }
+    return 0;
+}
+
 std::optional<std::string> write_messgae(std::FILE* composed, int index,
                                          const ArticleHeader& article,
                                          const ComposedArticle* prepared) {
@@ -266,12 +341,7 @@ std::optional<std::string> write_messgae(std::FILE* composed, int index,
     if (group.High < 0)
         find_message_range(dir, group);
 
-    while (group.Low < group.High - group.Keep && group.Low < group.Next) {
-        std::string old = article_path(dir, group.Low);
-        std::remove(old.c_str());
-        ++group.Low;
-        report_deleted(old);
-    }
+    expire_group(group, dir);
 
     // The file is created exclusively: when another node has taken the number since the
     // scan, the next one is used, so no stored article is ever overwritten.

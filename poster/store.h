@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Six characters that no other run overlapping this one uses for the same caller; vekpost
@@ -16,8 +17,9 @@ extern std::string MessageIdUnique;
 // The composed text as the store reads it: its header fields and where its body begins.
 struct ComposedArticle {
     // The header's fields in order, each whole with its continuation lines, every line ending
-    // in a newline, NUL bytes and CR characters removed. The header ends only at a truly empty
-    // line (or a message separator, or the end of the text).
+    // in a newline, NUL bytes and CR characters removed. The header ends at a truly empty
+    // line (or a message separator, or the end of the text), or at a line that is no header
+    // field, which then begins the body.
     std::vector<std::string> Fields;
     long BodyStart = 0;        // the stream offset of the body's first byte
     bool EightBitBody = false; // the body holds a byte above 127
@@ -36,8 +38,9 @@ std::string header_field_name(const std::string& line);
 // itself (Path, Newsgroups, Subject, Message-ID, From, Date, References; the MIME lines of
 // UTF-8 text when the Subject or the body holds 8-bit bytes), then the composed fields that
 // the poster does not write itself (names compared in any letter case, with or without a
-// blank after the colon; Approved lines are never taken), then Organization when the text has
-// none. The caller's 8-bit text is converted to UTF-8, in the header as encoded words.
+// blank after the colon; Approved lines and the lines only a news server writes, such as Xref
+// and NNTP-Posting-Host, are never taken), then Organization when the text has none. The
+// caller's 8-bit text is converted to UTF-8, in the header as encoded words.
 std::string stored_header(const ArticleHeader& article, const ComposedArticle& composed);
 
 // Copies the body from the stream's position to its end, every CR LF written as LF. False
@@ -66,6 +69,21 @@ void complete_header(ArticleHeader& article, const ArticleHeader& answered);
 std::optional<std::string> write_messgae(std::FILE* composed, int group,
                                          const ArticleHeader& article,
                                          const ComposedArticle* prepared = nullptr);
+
+// Removes the oldest articles of the group beyond its keep count (Low up to High - Keep, and
+// below Next), reporting each; an article that a feed queue still names stays (see
+// queued_articles), and nothing is removed when the queue files cannot all be read. The range
+// must be known (find_message_range). Returns the number of articles kept because they are
+// queued.
+// queued: the paths of queued_articles, read here when null. removed receives the number of
+// article files removed.
+int expire_group(GroupEntry& group, const std::string& dir,
+                 const std::unordered_set<std::string>* queued = nullptr, int* removed = nullptr);
+
+// The expiry run for the whole spool: every group of the table that has a directory is
+// expired by its keep count as posting does, queued articles kept; one log line per group.
+// Returns the errorlevel: 0, or 1 when the newsgroup table or the queue files cannot be read.
+int expire_spool();
 
 // Scans the group directory for the lowest and highest article numbers.
 void find_message_range(const std::string& dir, GroupEntry& group);

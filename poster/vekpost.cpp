@@ -36,6 +36,7 @@ constexpr unsigned char VersionChar = 0xE1;
                "   -o<offset>    The start of message offset within the file (for mail files)\n"
                "   -s<mailbox>   The mailbox (group) name that selects the signature file.\n"
                "   -v            Verbose - quote entire header in new message.\n"
+               "   -e            Expire every group by its keep count (no caller; for cron).\n"
                "   -V            Show when this program was compiled.\n"
                "\n"
                "VEKPOST allows you to post new articles and follow-ups to usenet articles.\n"
@@ -126,8 +127,19 @@ void finish(int errorlevel) {
 
 int vekpost_main(int argc, char** argv) {
     std::string banner = compose::show_program_banner("VEKPOST", VersionChar);
-    compose::parse_options(argc, argv, compose::OptionRules{false, show_usage});
+    bool expire_run = false;
+    compose::parse_options(argc, argv, compose::OptionRules{false, show_usage, &expire_run});
     set_exit_routine(vekpost::finish);
+
+    if (expire_run) {
+        // No caller, no line, no editor: the whole spool is expired by the keep counts.
+        load_system_control();
+        open_program_log(compose::LogLevelOverride, banner.c_str(), 2, 6);
+        log_message(2, "Expiry run for the whole spool");
+        const int errorlevel = expire_spool();
+        vekpost::finish(errorlevel);
+        return errorlevel;
+    }
 
     if (!compose::start_session(banner, 6)) {
         vekpost::finish(0);

@@ -24,6 +24,7 @@ command -v groff >/dev/null 2>&1 || missing+=(groff-base) # renders the manual p
 [ -x /usr/bin/tmux ] || missing+=(tmux)                    # reads the telnet caller's screen back
 command -v python3 >/dev/null 2>&1 || missing+=(python3)   # the include-loop check
 [ -x /usr/sbin/exim4 ] || missing+=(exim4-daemon-light)    # the real mailer of the mail interop test
+command -v rpost >/dev/null 2>&1 || missing+=(suck)        # the leaf site's tools (suck, lmove, rpost)
 if ((${#missing[@]} > 0)); then
     echo "== installing: ${missing[*]}"
     as_root=()
@@ -97,6 +98,12 @@ step_done "fuzz targets"
 echo "== interop with INN"
 bash tests/interop/inn.sh "$BUILD_DIR"
 step_done "interop with INN"
+
+# A leaf site: INN as the upstream, the board exchanging with it through examples/leaf/ and
+# suck, lmove and rpost. It installs what is missing when it can, else prints a SKIP line.
+echo "== leaf site with INN"
+bash tests/interop/leaf.sh "$BUILD_DIR"
+step_done "leaf site with INN"
 
 # Mail through a real mail transfer agent: vekmail's sendmail transport hands a reply to
 # exim, which delivers it into a mailbox of the test's own (no daemon, no network).

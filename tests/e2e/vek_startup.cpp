@@ -185,3 +185,17 @@ TEST(VekStartup, FinishSavesTheCallersFilesAndLeavesTheScreenWhite) {
     EXPECT_TRUE(harness::file_exists(lost.user_dir() + "/User.Bak"));
     EXPECT_TRUE(contains(lost.read_log(), " Exiting with errorlevel 2\n\n"));
 }
+
+TEST(VekStartup, MissingNewsListIsLoggedAndReadAgain) {
+    // The example installation's NewsList names "Groups", which is not there; g needs the
+    // table.
+    Installation inst;
+    RunResult r = inst.run("vek", {"-usysop"}, "gq");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string log = inst.read_log();
+    const std::string missing =
+        "Unable to read newsgroup list " + inst.vekdir + "/Groups: No such file or directory";
+    EXPECT_TRUE(std::regex_search(log, std::regex("\n00 [^\n]*" + missing + " - trying again\n")))
+        << log;
+    EXPECT_TRUE(contains(log, missing + " - going on without it\n")) << log;
+}

@@ -16,7 +16,7 @@ namespace {
 using harness::Environment;
 using harness::LineType;
 
-const std::string StatusStart = "\x1b[1;1H\x1b[0;47;34m veked  mABC123  Line 1/";
+const std::string StatusStart = "\x1b[1;1H\x1b[0;47;34m veked  mABC123  Line ";
 const std::string LeaveQuestion = "Leave without saving your changes? (y/N)";
 
 enum class Kind { Socket, PseudoTerminal, Console };
@@ -42,12 +42,12 @@ class Veked : public ::testing::Test {
     std::string text() const { return harness::read_file(file()); }
 
     // Starts veked on the file with these contents, on a line of that kind, and waits for its
-    // first screen.
+    // first screen, the cursor on the line numbered first_line (counted from 1).
     void start(const std::string& contents, Kind kind = Kind::Socket,
-               Environment env = {{"LINES", "10"}, {"COLUMNS", "30"}}) {
+               Environment env = {{"LINES", "10"}, {"COLUMNS", "30"}}, size_t first_line = 1) {
         harness::write_file(file(), contents);
         open(kind, env);
-        ASSERT_TRUE(line->read_until(StatusStart));
+        ASSERT_TRUE(line->read_until(StatusStart + std::to_string(first_line) + "/"));
     }
     void open(Kind kind, const Environment& env = {}) {
         const std::vector<std::string> args = {"%P", file()};
@@ -103,9 +103,10 @@ TEST_F(Veked, UntouchedLinesStayByteForByte) {
     const std::string before = "Subject: caf\xe9\r\n\r\n> quoted \xe9\xff\ttab\x1b[31m\r\n"
                                "body line\r\n" +
                                std::string(300, 'L') + "\r\nlast without end";
-    start(before);
+    // The cursor starts below the header's empty line, on the quoted line.
+    start(before, Kind::Socket, {{"LINES", "10"}, {"COLUMNS", "30"}}, 3);
     // Down to the body line; Insert switches to overwriting.
-    harness::RunResult r = edit("\x1b[B\x1b[B\x1b[B\x1b[2~B\x1a");
+    harness::RunResult r = edit("\x1b[B\x1b[2~B\x1a");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(text(), "Subject: caf\xe9\r\n\r\n> quoted \xe9\xff\ttab\x1b[31m\r\n"
                       "Body line\n" +

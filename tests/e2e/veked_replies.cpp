@@ -38,7 +38,9 @@ class EditorReplies : public Session {
         caller->send(command);
         wait_for(EditorStatus);
         std::string editor = wait_for(">Does it work?");
-        wait_for("\x1b[2;1H"); // the cursor on the first line of the text
+        // The cursor on the first line below the header (the fifth of the text, below the
+        // status line).
+        wait_for("\x1b[6;1H");
         caller->send("\x1b[6~\x1b[6~\x1b[F\r" + reply + "\x1a");
         wait_for(SavePrompt);
         caller->send("s");
@@ -139,6 +141,37 @@ TEST_F(Utf8EditorReplies, CharactersTypedInVekedAreStoredWhole) {
                                "e"),
               std::string::npos);
     EXPECT_EQ(quit(), 0);
+}
+
+// What the caller types as soon as the editor shows goes below the header: a new article's
+// body line, the first line after the header of a follow-up and of a mail reply.
+TEST_F(EditorReplies, TypingStartsBelowTheHeader) {
+    caller->send("p");
+    wait_for("Subject:");
+    caller->send("Typed at once\r");
+    wait_for(EditorStatus);
+    wait_for("Line 5/5 Col 1");
+    caller->send("Cafe uber Strasse ok\x1a");
+    wait_for(SavePrompt);
+    caller->send("s");
+    wait_for(prompt("local.test", 1));
+    for (const char* command : {"r", "m"}) {
+        caller->send(command);
+        wait_for(EditorStatus);
+        wait_for(">Does it work?");
+        caller->send("First: \x1a");
+        wait_for(SavePrompt);
+        caller->send("s");
+        wait_for(prompt("local.test", 1));
+    }
+    EXPECT_EQ(quit(), 0);
+    const std::string article = harness::read_file(inst.group_dir("local.test") + "/2");
+    // The text is the body's first line, not a header line.
+    EXPECT_NE(article.find("\n\nCafe uber Strasse ok\n"), std::string::npos) << article;
+    const std::string followup = harness::read_file(inst.group_dir("local.test") + "/3");
+    EXPECT_NE(followup.find("\n\nFirst: In article <"), std::string::npos) << followup;
+    const std::string mail = harness::read_file(stubs + "/rmail.seen");
+    EXPECT_NE(mail.find("\n\nFirst: "), std::string::npos) << mail;
 }
 
 } // namespace

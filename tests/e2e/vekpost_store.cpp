@@ -403,3 +403,43 @@ TEST_F(Poster, BlankInTheUserId) {
                                                      "John_Doe@example.org>\n")));
     EXPECT_NE(stored.find("\n\nhello\n"), std::string::npos);
 }
+
+TEST_F(Poster, ExpiryRunForTheWholeSpool) {
+    // comp.b keeps 2: of 1 to 6, 1 and 3 go; 2 waits in a queue that a push renamed.
+    const std::string dir = inst.group_dir("comp.b");
+    for (int n = 1; n <= 6; ++n)
+        harness::write_file(dir + "/" + std::to_string(n), "old\n");
+    harness::write_file(inst.group_dir("comp.a") + "/1", "old\n");
+    harness::write_file(inst.vekdir + "/Feeds", "up /batch=out comp.*\n");
+    harness::write_file(inst.spool_dir + "/out/up.sending", dir + "/2\n");
+    harness::RunResult r = inst.run("vekpost", {"-e", "-x5"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(harness::list_files(dir), (std::vector<std::string>{"2", "4", "5", "6"}));
+    EXPECT_EQ(harness::list_files(inst.group_dir("comp.a")), (std::vector<std::string>{"1"}));
+    const std::string log = inst.read_log();
+    EXPECT_NE(log.find("Expiring comp.b: keep 2, 2 removed, 1 kept while queued\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Expiring comp.a: keep 200, 0 removed, 0 kept while queued\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Expiring mod.g: no directory\n"), std::string::npos);
+    EXPECT_NE(log.find("Exiting with errorlevel 0"), std::string::npos);
+    // No caller: no message file, no editor, nothing said on a line.
+    EXPECT_EQ(edits(), 0);
+    EXPECT_TRUE(message_files().empty());
+
+    // Once sent, the next run removes it.
+    std::filesystem::remove(inst.spool_dir + "/out/up.sending");
+    EXPECT_EQ(inst.run("vekpost", {"-e"}).status, 0);
+    EXPECT_EQ(harness::list_files(dir), (std::vector<std::string>{"4", "5", "6"}));
+
+    // The table cannot be read, or no control file: errorlevel 1, nothing removed.
+    inst.set_control("NewsList", "Groups+missing");
+    r = inst.run("vekpost", {"-e"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(inst.read_log().find("missing: No such file or directory - going on without it"),
+              std::string::npos);
+    EXPECT_EQ(harness::list_files(dir), (std::vector<std::string>{"4", "5", "6"}));
+    r = inst.run("vekpost", {"-e"}, "", {{"VEKDIR", inst.root + "/nowhere"}});
+    EXPECT_EQ(r.status, 1);
+}

@@ -1,7 +1,8 @@
 // The article store: whatever the composed message holds, every stored copy has one header
 // that the poster wrote: exactly one Path, From, Message-ID, Date, Newsgroups and Subject line
-// and no Approved line (names in any letter case, blanks allowed before the colon), no NUL
-// in the header, and an empty line between the header and the body.
+// and no Approved line nor a line that only a news server writes (names in any letter case,
+// blanks allowed before the colon), every line a field of a printable name or a continuation,
+// no NUL in the header, and an empty line between the header and the body.
 #include "common/control.h"
 #include "news/groups.h"
 #include "common/user.h"
@@ -47,10 +48,19 @@ void check_article(const std::string& text) {
         std::string name = header_name(line);
         if (!name.empty())
             ++count[name];
+        // Every line is a field of a printable name, or continues one.
+        bool printable = !name.empty();
+        for (char c : name)
+            printable = printable && c > ' ' && c < 0x7f;
+        fuzz::check(printable || line.starts_with(' ') || line.starts_with('\t'),
+                    "every line of a stored header is a field or continues one");
     }
     for (const char* name : {"path", "from", "message-id", "date", "newsgroups", "subject"})
         fuzz::check(count[name] == 1, "a stored header has each line of the poster once");
     fuzz::check(count["approved"] == 0, "a stored header has no Approved line");
+    for (const char* name : {"xref", "nntp-posting-host", "nntp-posting-date", "x-trace",
+                             "x-complaints-to", "injection-info", "injection-date"})
+        fuzz::check(count[name] == 0, "a stored header has no line that only a server writes");
 }
 
 } // namespace

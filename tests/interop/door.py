@@ -8,8 +8,10 @@ with timeouts, so that nothing can hang.
     door.py BIN_DIR SCENARIO KEY=VALUE...
 
 Scenarios: "read" (reads INN's articles, lists INN's groups with j, goes there with g),
-"post" (posts a new article with p and a follow-up with r) and "check-posted" (finds the
-posted articles in INN's spool through the reader). Each prints what it saw and exits 0,
+"post" (posts a new article with p and, unless followup=no, a follow-up with r),
+"check-posted" (finds the posted articles in INN's spool through the reader; with body=,
+shows the group's first article and finds that text) and "moderated" (p in a moderated
+group is refused). Each prints what it saw and exits 0,
 or prints the screen so far and exits 1.
 """
 
@@ -182,6 +184,12 @@ def scenario_post(door, args):
     door.expect(r"Posting message")
     prompt(door, group)
     print("post: new article saved")
+    if args.get("followup") == "no":
+        door.send("q")
+        status = door.wait()
+        if status != 0:
+            raise Failure("vek ended with status %d" % status)
+        return
     # r: a follow-up of the current article (one of INN's).
     door.send("a")
     door.expect(r"Subject: ")
@@ -207,13 +215,37 @@ def scenario_check_posted(door, args):
     door.expect(re.escape(args["new_subject"]))
     prompt(door, group)
     print("check-posted: the posted article is listed from INN's spool")
+    if "body" in args:
+        # a: the first article, shown whole.
+        door.send("a")
+        door.expect(re.escape(args["body"]))
+        prompt(door, group)
+        print("check-posted: the first article's body is shown")
     door.send("q")
     status = door.wait()
     if status != 0:
         raise Failure("vek ended with status %d" % status)
 
 
-SCENARIOS = {"read": scenario_read, "post": scenario_post, "check-posted": scenario_check_posted}
+def scenario_moderated(door, args):
+    group = args["group"]
+    go_to(door, group)
+    door.send("p")
+    door.expect(r"This is a moderated newsgroup")
+    prompt(door, group)
+    print("moderated: p in %s was refused as in a moderated group" % group)
+    door.send("q")
+    status = door.wait()
+    if status != 0:
+        raise Failure("vek ended with status %d" % status)
+
+
+SCENARIOS = {
+    "read": scenario_read,
+    "post": scenario_post,
+    "check-posted": scenario_check_posted,
+    "moderated": scenario_moderated,
+}
 
 
 def main():

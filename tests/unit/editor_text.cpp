@@ -37,6 +37,36 @@ TEST(EditorText, UntouchedLinesAreWrittenBackByteForByte) {
         EXPECT_EQ(text_bytes(loaded(bytes)), bytes);
 }
 
+TEST(EditorText, CursorStartsBelowTheHeader) {
+    const struct {
+        std::string bytes;
+        size_t row;
+        size_t lines; // after the start
+    } cases[] = {
+        {"Newsgroups: a\nSubject: s\nFrom: f\n\n", 4, 5}, // a new article: a line to type on
+        {"Newsgroups: a\n\nIn article <1@x> wrote:\n>q\n", 2, 4},
+        {"To: a\r\n\r\nbody", 2, 3},
+        {"\nbody\n", 1, 2},
+        {"no header\nat all\n", 0, 2},
+        {"", 0, 1},
+        {"last line empty, no end\n", 0, 1},
+    };
+    for (const auto& c : cases) {
+        EditText text = loaded(c.bytes);
+        start_below_header(text);
+        EXPECT_EQ(text.Row, c.row) << c.bytes;
+        EXPECT_EQ(text.Col, 0u) << c.bytes;
+        EXPECT_EQ(text.Lines.size(), c.lines) << c.bytes;
+        // Saved without typing, the text is as it was.
+        EXPECT_EQ(text_bytes(text), c.bytes);
+    }
+    // Typed on the added line, the text becomes the body.
+    EditText text = loaded("Subject: s\n\n");
+    start_below_header(text);
+    type(text, "Hello");
+    EXPECT_EQ(text_bytes(text), "Subject: s\n\nHello\n");
+}
+
 TEST(EditorText, OnlyEditedLinesChangeTheirLineEnd) {
     EditText text = loaded("one\r\ntwo\r\nthree");
     text.Row = 1;

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -61,6 +63,36 @@ TEST_F(GroupsTest, NewsListNamesTheFilesInOrder) {
         SCOPED_TRACE(list);
         EXPECT_EQ(load(list), (Names{"a.two", "b.one"}));
     }
+}
+
+TEST_F(GroupsTest, MissingListIsLoggedAndReadAgainOnce) {
+    write("local", "a.two\n");
+    set_log_level(0);
+    const std::string missing = "Unable to read newsgroup list " + dir_ + "/active: ";
+    // Missing for good: logged with its name, tried once more; the other file is still read.
+    testing::internal::CaptureStderr();
+    Groups = GroupTable{};
+    Sys.NewsList = "active+local";
+    EXPECT_FALSE(load_group_table());
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(missing), std::string::npos) << log;
+    EXPECT_NE(log.find("going on without it"), std::string::npos) << log;
+    ASSERT_EQ(Groups.Entries.size(), 1u);
+
+    // Renamed into place during the wait, as a program that rewrites it does: read.
+    std::thread rewriter([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        write("active.new", "b.one 0000000002 0000000001 y\n");
+        fs::rename(dir_ + "/active.new", dir_ + "/active");
+    });
+    testing::internal::CaptureStderr();
+    Groups = GroupTable{};
+    EXPECT_TRUE(load_group_table());
+    rewriter.join();
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(missing), std::string::npos) << log;
+    EXPECT_EQ(log.find("going on without it"), std::string::npos) << log;
+    EXPECT_EQ(Groups.Entries.size(), 2u);
 }
 
 TEST_F(GroupsTest, AbsoluteListNameIsUsedAsItIs) {

@@ -266,6 +266,36 @@ TEST_F(StoreTest, ForgedHeaderLinesNeverReachTheStoredHeader) {
          {"X-E: 5"},
          "line 1\nline 2\n"},
         {"last header line without newline", "X-F: 6\nX-G: 7", {"X-F: 6", "X-G: 7"}, ""},
+        {"lines only a news server writes",
+         "Xref: up a:1\nnntp-posting-host: h\n x.y\nNNTP-Posting-Date:Mon\nX-TRACE : t\n"
+         "X-Complaints-To: abuse@up\nInjection-Info: up;\n\tlogging-data=1\n"
+         "injection-date: now\nX-Kept: 9\n\nb\n",
+         {"X-Kept: 9"},
+         "b\n"},
+        // Its 8-bit bytes are the body's: the article declares them.
+        {"a line that is no field ends the header",
+         "X-I: 10\nCaf\xc3\xa9 \xc3\xbc"
+         "ber Stra\xc3\x9f"
+         "e ok\nFrom: victim@elsewhere\n\nb\n",
+         {"MIME-Version: 1.0", "Content-Type: text/plain; charset=IBM437",
+          "Content-Transfer-Encoding: 8bit", "X-I: 10"},
+         "Caf\xc3\xa9 \xc3\xbc"
+         "ber Stra\xc3\x9f"
+         "e ok\nFrom: victim@elsewhere\n\nb\n"},
+        {"no name before the colon",
+         "X-J: 11\n: no name\nX-K: 12\n",
+         {"X-J: 11"},
+         ": no name\nX-K: 12\n"},
+        {"a blank in the name", "X-L: 13\nMy name: is\n", {"X-L: 13"}, "My name: is\n"},
+        {"8-bit in the name",
+         "X-M: 14\nGr\xc3\xbc\xc3\x9f: e\n",
+         {"MIME-Version: 1.0", "Content-Type: text/plain; charset=IBM437",
+          "Content-Transfer-Encoding: 8bit", "X-M: 14"},
+         "Gr\xc3\xbc\xc3\x9f: e\n"},
+        {"a field with an empty value stays",
+         "X-Empty:\nX-N: 15\n\nb\n",
+         {"X-Empty:", "X-N: 15"},
+         "b\n"},
         {"only a header, newline at the end", "X-H: 8\n", {"X-H: 8"}, ""},
     };
     int n = 0;
@@ -437,6 +467,42 @@ TEST_F(StoreTest, NumberingAndExpiryReport) {
         EXPECT_EQ(screen.find("Deleted " + (dir / "10").string()), std::string::npos);
         EXPECT_EQ(Groups.Entries[0].Low, 10);
     }
+}
+
+TEST_F(StoreTest, ExpiryKeepsArticlesThatAQueueStillNames) {
+    const fs::path dir = root / "news" / "comp" / "a";
+    const fs::path spool = root / "spool" / "out";
+    auto path_of = [&](int n) { return (dir / std::to_string(n)).string(); };
+    FeedTable.emplace_back();
+    FeedTable.back().Site = "up";
+    FeedTable.back().Batch = "out";
+    FeedTable.back().Patterns = {"comp.*"};
+    // 1 waits in the queue, 2 in a queue a push renamed and is sending (with a second word on
+    // its line), 3 in what the push kept for the operator; 4 and 5 went out.
+    for (int n = 1; n <= 6; ++n)
+        write(dir / std::to_string(n), "old");
+    write(spool / "up", path_of(1) + "\n");
+    write(spool / "up.sending", path_of(2) + " <id@x>\n");
+    write(spool / "up.refused", path_of(3) + "\t441 refused\n");
+    const int group = one_group("comp.a", 0);
+    FilePtr composed = stream("Newsgroups: comp.a\n\nbody\n");
+    ASSERT_TRUE(write_messgae(composed.get(), group, article("comp.a")));
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"1", "2", "3", "6", "7"}));
+
+    // Once the queue names nothing, the next expiry removes them.
+    fs::remove(spool / "up.sending");
+    fs::remove(spool / "up.refused");
+    write(spool / "up", "");
+    Groups.Entries[group].High = -1;
+    ASSERT_TRUE(write_messgae(composed.get(), group, article("comp.a")));
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"7", "8"}));
+
+    // A batch folder that cannot be read (here a file in its place): nothing is expired.
+    fs::remove_all(spool);
+    write(spool, path_of(8) + "\n");
+    Groups.Entries[group].High = -1;
+    ASSERT_TRUE(write_messgae(composed.get(), group, article("comp.a")));
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"7", "8", "9"}));
 }
 
 TEST_F(StoreTest, NumberTakenMeanwhileIsSkipped) {
