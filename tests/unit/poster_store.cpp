@@ -277,7 +277,7 @@ TEST_F(StoreTest, ForgedHeaderLinesNeverReachTheStoredHeader) {
          "X-I: 10\nCaf\xc3\xa9 \xc3\xbc"
          "ber Stra\xc3\x9f"
          "e ok\nFrom: victim@elsewhere\n\nb\n",
-         {"MIME-Version: 1.0", "Content-Type: text/plain; charset=IBM437",
+         {"MIME-Version: 1.0", "Content-Type: text/plain; charset=UTF-8",
           "Content-Transfer-Encoding: 8bit", "X-I: 10"},
          "Caf\xc3\xa9 \xc3\xbc"
          "ber Stra\xc3\x9f"
@@ -289,7 +289,7 @@ TEST_F(StoreTest, ForgedHeaderLinesNeverReachTheStoredHeader) {
         {"a blank in the name", "X-L: 13\nMy name: is\n", {"X-L: 13"}, "My name: is\n"},
         {"8-bit in the name",
          "X-M: 14\nGr\xc3\xbc\xc3\x9f: e\n",
-         {"MIME-Version: 1.0", "Content-Type: text/plain; charset=IBM437",
+         {"MIME-Version: 1.0", "Content-Type: text/plain; charset=UTF-8",
           "Content-Transfer-Encoding: 8bit", "X-M: 14"},
          "Gr\xc3\xbc\xc3\x9f: e\n"},
         {"a field with an empty value stays",
@@ -298,6 +298,8 @@ TEST_F(StoreTest, ForgedHeaderLinesNeverReachTheStoredHeader) {
          "b\n"},
         {"only a header, newline at the end", "X-H: 8\n", {"X-H: 8"}, ""},
     };
+    // The 8-bit texts above are a UTF-8 caller's: they leave as typed.
+    User.Charset = "UTF-8";
     int n = 0;
     for (const Case& c : cases) {
         const int group = one_group("comp.a");
