@@ -143,6 +143,13 @@ void parse_control_line(const std::string& line) {
         bool off = first == 'n' || first == '0' ||
                    (first == 'o' && value.size() > 1 && std::tolower(value[1]) == 'f');
         Sys.Telnet = off ? 0 : 1;
+    } else if (wildcard_match(text, "DetectCharset: *")) {
+        // "Yes", "On" or "1" turn it on; anything else leaves it off.
+        std::string value = value_at(line, 15);
+        char first = value.empty() ? ' ' : static_cast<char>(std::tolower(value[0]));
+        bool on = first == 'y' || first == '1' ||
+                  (first == 'o' && value.size() > 1 && std::tolower(value[1]) == 'n');
+        Sys.DetectCharset = on ? 1 : 0;
     } else if (wildcard_match(text, "MailTransport: *")) {
         // "sendmail" in any letter case; anything else keeps rmail.
         Sys.MailTransport = compare_nocase(value_at(line, 15).c_str(), "sendmail") == 0

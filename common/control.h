@@ -59,6 +59,9 @@ struct SystemControl {
     // Minutes without a key before the caller is sent away; 0 = never. Programs that read no
     // control file (the message editor) keep 0 and their own rule.
     int IdleLimit = 0;
+    // vek asks the terminal of a caller who never chose a character set which set it shows
+    // ("DetectCharset: Yes"); without the keyword nothing is asked.
+    int DetectCharset = 0;
     // How vekmail hands a mail over: rmail (the default) or the sendmail interface.
     MailTransportKind MailTransport = MailTransportKind::Rmail;
 };

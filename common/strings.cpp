@@ -17,10 +17,23 @@ template <bool Fold> bool same(unsigned char a, unsigned char b) {
     return Fold ? fold(a) == fold(b) : a == b;
 }
 
+// The bytes of the character at t: in UTF-8 a lead byte and the continuation bytes it
+// announces (as many as follow), else one byte.
+template <bool Utf8> size_t character_length(const unsigned char* t) {
+    if (!Utf8 || *t < 0xC2 || *t > 0xF4)
+        return 1;
+    const size_t want = *t >= 0xF0 ? 4 : *t >= 0xE0 ? 3 : 2;
+    size_t length = 1;
+    while (length < want && (t[length] & 0xC0) == 0x80)
+        ++length;
+    return length;
+}
+
 // The matcher keeps the pairs (text position, star position) already found not to match:
 // without them a pattern with many stars, typed by a caller as a search pattern, takes time
 // that grows exponentially with the number of stars.
-template <bool Fold> class Matcher {
+// With Utf8, "?" and the character after a "*" stand for whole UTF-8 characters.
+template <bool Fold, bool Utf8 = false> class Matcher {
   public:
     Matcher(const unsigned char* text, const unsigned char* pattern)
         : text_(text), pattern_(pattern) {}
@@ -36,9 +49,12 @@ template <bool Fold> class Matcher {
                     return 1;
                 if (known_to_fail(ti, pi))
                     return 0;
-                unsigned char x = p[1];
-                for (size_t at = ti; text_[at]; ++at) {
-                    if ((x == '?' || same<Fold>(text_[at], x)) && match(at + 1, pi + 2))
+                const unsigned char x = p[1];
+                const size_t x_length = x == '?' ? 1 : character_length<Utf8>(p + 1);
+                for (size_t at = ti; text_[at]; at += character_length<Utf8>(text_ + at)) {
+                    const size_t length = x == '?' ? character_length<Utf8>(text_ + at) : x_length;
+                    if ((x == '?' || same_run(at, pi + 1, length)) &&
+                        match(at + length, pi + 1 + x_length))
                         return 1;
                 }
                 remember_failure(ti, pi);
@@ -46,7 +62,12 @@ template <bool Fold> class Matcher {
             }
             if (*t == '\0')
                 return 0;
-            if (*p != '?' && !same<Fold>(*t, *p))
+            if (*p == '?') {
+                ti += character_length<Utf8>(t);
+                ++pi;
+                continue;
+            }
+            if (!same<Fold>(*t, *p))
                 return 0;
             ++ti;
             ++pi;
@@ -54,6 +75,13 @@ template <bool Fold> class Matcher {
     }
 
   private:
+    // The `length` bytes at text position ti equal those at pattern position pi.
+    bool same_run(size_t ti, size_t pi, size_t length) const {
+        for (size_t i = 0; i < length; ++i)
+            if (text_[ti + i] == '\0' || !same<Fold>(text_[ti + i], pattern_[pi + i]))
+                return false;
+        return true;
+    }
     size_t index(size_t ti, size_t pi) {
         if (failed_.empty()) {
             text_length_ = std::strlen(reinterpret_cast<const char*>(text_));
@@ -83,6 +111,12 @@ template <bool Fold> int match(const unsigned char* t, const unsigned char* p) {
 int wildcard_match(const char* text, const char* pattern) {
     return match<true>(reinterpret_cast<const unsigned char*>(text),
                        reinterpret_cast<const unsigned char*>(pattern));
+}
+
+int wildcard_match_utf8(const char* text, const char* pattern) {
+    return Matcher<true, true>(reinterpret_cast<const unsigned char*>(text),
+                               reinterpret_cast<const unsigned char*>(pattern))
+        .match(0, 0);
 }
 
 int wildcard_match_case(const char* text, const char* pattern) {

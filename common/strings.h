@@ -7,6 +7,9 @@
 
 // Whole-text match; '*' any run, '?' one character; ASCII letters folded.
 int wildcard_match(const char* text, const char* pattern);
+// wildcard_match for UTF-8 texts: "?" and the character after a "*" stand for one whole
+// character, however many bytes it has.
+int wildcard_match_utf8(const char* text, const char* pattern);
 // The same rules with letters compared exactly.
 int wildcard_match_case(const char* text, const char* pattern);
 // Byte comparison with the 26 ASCII capitals folded to lower case.

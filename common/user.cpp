@@ -119,6 +119,7 @@ bool read_settings(const std::string& path) {
             // kept as written (and shows every byte as it stands, as CP437 does).
             std::string setting = charset_setting(value_at(line, 9));
             User.Charset = setting.empty() ? value_at(line, 9) : setting;
+            User.CharsetChosen = true;
         }
     }
     return true;
@@ -318,8 +319,9 @@ void save_user() {
         {"Prompt: *", text_line("Prompt: %s\n", prompt), {}},
         {"NewsGroup: *", text_line("NewsGroup: %s\n", group), {}},
     };
-    // The charset line is kept where it stands; a caller who never chose a set (CP437) gets
-    // none appended, so the file stays as older programs wrote it.
+    // The charset line is kept where it stands; a caller who never chose a set gets none
+    // appended (whatever set the terminal was found to use), so the file stays as older
+    // programs wrote it.
     bool found_charset = false;
     const std::string charset_line = "Charset: " + User.Charset + "\n";
     bool found_last_used = false;
@@ -361,7 +363,7 @@ void save_user() {
     for (const Keyword& keyword : keywords)
         if (!keyword.found)
             appended += keyword.appended.empty() ? keyword.replaced : keyword.appended;
-    if (!found_charset && User.Charset != "CP437")
+    if (!found_charset && User.CharsetChosen)
         appended += charset_line;
     if (!User.FirstUsed)
         appended += "FirstUsed: " + now + "\n";

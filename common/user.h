@@ -34,6 +34,10 @@ struct UserRecord {
     // The caller's terminal character set (see charset_setting): articles and help texts
     // are shown in it. CP437, the set of the BBS terminals, shows every byte as it stands.
     std::string Charset = "CP437";
+    // The caller chose the set: the settings file names it, or the caller changed it in the
+    // settings editor. Only a chosen set is written to the settings file; one found out from
+    // the terminal counts for the run alone.
+    bool CharsetChosen = false;
     std::optional<LastUserRecord> LastUser;
     // The caller's privilege and keys where no Maximus record was read: from the drop
     // file's security level through SecurityLevels, else DefaultPriv; keys DefaultKeys.

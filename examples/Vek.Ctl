@@ -45,6 +45,13 @@ HelpDir: /srv/vek/help
 ; call for that.  Without this line: 10.
 IdleLimit: 10
 
+; Callers who never chose a character set in the settings editor: the reader asks the
+; terminal, as the call begins, whether it shows UTF-8 (a cursor position request around
+; one two-byte character, erased again); no answer within a second, or two columns moved,
+; gives CP437.  The set found holds for the call and is not saved.  Without this line
+; nothing is asked and such callers get CP437.
+DetectCharset: Yes
+
 ; ---- Log ------------------------------------------------------------------------------
 
 ; The log file.  A "#" is replaced by the node number from the TASK environment variable,

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/log.h"
+#include "common/user.h"
+#include "line/charinput.h"
 #include "line/port.h"
 
 #include <cstdint>
@@ -39,14 +41,54 @@ void put_char(int key) {
     put(&c, 1);
 }
 
-// The text from the cursor to its end and a blank over the character that went away, then
-// the cursor brought back over what was sent.
-void redraw(const std::string& buffer, size_t cursor) {
-    int sent = put_printf("%s ", buffer.c_str() + cursor);
-    put_printf("\x1b[%dD", sent);
+void put_text(const std::string& text) {
+    put(text.data(), static_cast<int>(text.size()));
+}
+
+// Reads the bytes after the lead byte of a UTF-8 sequence. True with the whole sequence in
+// `character`; false when a byte broke it: that byte is pushed back to be read as the next
+// key, and nothing of the sequence is kept.
+bool read_utf8_rest(unsigned char lead, std::string& character) {
+    character.assign(1, static_cast<char>(lead));
+    const size_t length = utf8_sequence_length(lead);
+    if (length == 0)
+        return false;
+    while (character.size() < length) {
+        const int key = get_key(0);
+        if (key < 0 || key > 255 ||
+            !utf8_continues(lead, character.size(), static_cast<unsigned char>(key))) {
+            log_message(77, "Broken UTF-8 sequence: %02x read after %zu bytes", key,
+                        character.size());
+            unpress(key);
+            character.clear();
+            return false;
+        }
+        character += static_cast<char>(key);
+    }
+    return true;
 }
 
 } // namespace
+
+int get_character_key(std::string& character) {
+    const std::string& charset = User.Charset;
+    for (;;) {
+        character.clear();
+        const int key = get_key(0);
+        if (key < 0 || key > 255)
+            return key;
+        const auto byte = static_cast<unsigned char>(key);
+        if (byte < 0x80 || input_set(charset) != InputSet::Utf8) {
+            if (!printable_byte(byte, charset))
+                return key;
+            character.assign(1, static_cast<char>(byte));
+            return KeyCharacter;
+        }
+        if (read_utf8_rest(byte, character) && printable_utf8(character))
+            return KeyCharacter;
+        log_message(77, "Dropped a byte sequence that is no character: %02x", key);
+    }
+}
 
 int get_key(int echo) {
     Unpressed.ensure();
@@ -100,6 +142,9 @@ int sequence_key(const std::function<int()>& next) {
         key = next();
     }
     log_message(75, "CSI sequence: %c", key);
+    // ESC [ row ; column R answers a cursor position request.
+    if (key == 'R' && introducer == '[' && number >= 0)
+        return KeyReport;
     switch (key) {
     case 'A':
         return KeyUp;
@@ -171,19 +216,63 @@ int scan_code_key(int scan) {
 }
 
 int get_prompt_key(int echo) {
-    int key = get_key(echo);
-    if (key == 27)
-        return csi_key();
-    // A Doorway pair: its scan code is no key of its own ("H" of cursor up is not "h").
-    return key == 0 ? doorway_key() : key;
+    for (;;) {
+        int key = get_key(echo);
+        if (key == 27) {
+            key = csi_key();
+            if (key == KeyReport)
+                continue;
+            return key;
+        }
+        // A Doorway pair: its scan code is no key of its own ("H" of cursor up is not "h").
+        if (key == 0)
+            return doorway_key();
+        // The other bytes of a UTF-8 character are no keys of their own either.
+        if (key >= 0x80 && key <= 0xFF && input_set(User.Charset) == InputSet::Utf8) {
+            std::string character;
+            read_utf8_rest(static_cast<unsigned char>(key), character);
+        }
+        return key;
+    }
 }
+
+namespace {
+
+// Takes the character just erased at the end of the line off the screen: back over its
+// columns, blanks over them and back again. A mark drawn on the character before it goes
+// by drawing that character anew.
+void erase_at_end(const std::string& text, const std::string& erased) {
+    const std::string& charset = User.Charset;
+    const int columns = character_columns(erased, charset);
+    if (columns > 0) {
+        put_text(std::string(static_cast<size_t>(columns), '\x08') +
+                 std::string(static_cast<size_t>(columns), ' ') +
+                 std::string(static_cast<size_t>(columns), '\x08'));
+        return;
+    }
+    const size_t base = previous_character(text, text.size(), charset);
+    const std::string before = text.substr(base);
+    put_text(std::string(static_cast<size_t>(character_columns(before, charset)), '\x08') + before);
+}
+
+} // namespace
 
 void get_string(std::string& buffer, int length) {
     if (length <= 0)
         return;
+    const size_t limit = static_cast<size_t>(length);
     buffer.clear();
-    while (static_cast<int>(buffer.size()) < length) {
-        int key = get_key(0);
+    while (buffer.size() < limit) {
+        std::string character;
+        int key = get_character_key(character);
+        if (key == KeyCharacter) {
+            // A character that would not fit whole is refused like a key past the limit.
+            if (buffer.size() + character.size() <= limit) {
+                buffer += character;
+                put_text(character);
+            }
+            continue;
+        }
         if (key == 13)
             break;
         // Cursor left and Delete erase like backspace; the rest of any other escape sequence
@@ -192,112 +281,153 @@ void get_string(std::string& buffer, int length) {
             key = csi_key();
         else if (key == 0)
             key = doorway_key();
-        if (key == 8 || key == 127 || key == KeyLeft || key == KeyDelete) {
-            if (!buffer.empty()) {
-                put("\x08 \x08", 3);
-                buffer.pop_back();
-            }
-        } else if (printable(key)) {
-            buffer += static_cast<char>(key);
-            put_char(key);
+        if ((key == 8 || key == 127 || key == KeyLeft || key == KeyDelete) && !buffer.empty()) {
+            const size_t start = previous_character(buffer, buffer.size(), User.Charset);
+            const std::string erased = buffer.substr(start);
+            buffer.resize(start);
+            erase_at_end(buffer, erased);
         }
     }
 }
 
+namespace {
+
+// The line being edited by edit_line and what the screen shows of it.
+struct EditedLine {
+    std::string& text;
+    size_t cursor;       // a byte offset between two characters
+    int column;          // screen columns left of the text's first character
+    std::string charset; // the caller's set
+
+    int columns_to(size_t at) const {
+        return text_columns(std::string_view(text).substr(0, at), charset);
+    }
+    // Back to the line's start, then right to the cursor.
+    void move() const { put_printf("\r\x1b[%dC", column + columns_to(cursor)); }
+    // The screen's cursor stands at `start`: the text from there to its end and `blanks`
+    // blanks over what went away, then the cursor brought back to `cursor`.
+    void redraw(size_t start, int blanks) const {
+        std::string line = text.substr(start);
+        line.append(static_cast<size_t>(blanks), ' ');
+        const int back = text_columns(line, charset) - (columns_to(cursor) - columns_to(start));
+        put_text(line);
+        if (back > 0)
+            put_printf("\x1b[%dD", back);
+    }
+    // The character at `at` has been erased, the cursor stands there: the screen follows.
+    void erased(const std::string& character, bool backwards) const {
+        const int columns = character_columns(character, charset);
+        if (columns > 0) {
+            if (backwards)
+                put_text(std::string(static_cast<size_t>(columns), '\x08'));
+            redraw(cursor, columns);
+            return;
+        }
+        // A mark drawn on the character before it: that character is drawn anew.
+        const size_t base = previous_character(text, cursor, charset);
+        put_text(std::string(static_cast<size_t>(columns_to(cursor) - columns_to(base)), '\x08'));
+        redraw(base, 1);
+    }
+};
+
+} // namespace
+
 void edit_line(std::string& buffer, int max, int position, int column) {
-    enum class Update { None, Move, Redraw, BackRedraw };
-    size_t cursor = position < 0 ? 0 : static_cast<size_t>(position);
-    if (cursor > buffer.size())
-        cursor = buffer.size();
+    EditedLine line{buffer, 0, column, User.Charset};
+    size_t& cursor = line.cursor;
+    // The cursor starts between two characters, at or before the position asked for.
+    const size_t wanted = position < 0 ? 0 : static_cast<size_t>(position);
+    cursor = 0;
+    while (cursor < buffer.size()) {
+        const size_t next = next_character(buffer, cursor, line.charset);
+        if (next > wanted)
+            break;
+        cursor = next;
+    }
     const size_t limit = max < 0 ? 0 : static_cast<size_t>(max);
     for (;;) {
-        int key = get_key(0);
-        log_message(77, "Key pressed was %02x", key);
+        std::string character;
+        int key = get_character_key(character);
+        log_message(77, "Key pressed was %02x",
+                    key == KeyCharacter ? static_cast<unsigned char>(character[0]) : key);
         if (key == 27)
             key = csi_key();
         else if (key == 0)
             key = doorway_key();
         // Codes above 256 are told apart by their low byte (the scan code).
-        if (key > 256)
+        if (key > 256 && key != KeyCharacter)
             key = 256 + (key & 0xFF);
-
-        Update update = Update::None;
         if (key == 13)
             return;
+
+        const size_t next = next_character(buffer, cursor, line.charset);
+        const size_t previous = previous_character(buffer, cursor, line.charset);
+        auto erase = [&](size_t from, size_t to, bool backwards) {
+            const std::string gone = buffer.substr(from, to - from);
+            buffer.erase(from, to - from);
+            cursor = from;
+            line.erased(gone, backwards);
+        };
         switch (key) {
         case KeyLeft:
             if (cursor > 0) {
-                --cursor;
-                update = Update::Move;
+                cursor = previous;
+                line.move();
             }
             break;
         case KeyHome:
             if (cursor > 0) {
                 cursor = 0;
-                update = Update::Move;
+                line.move();
             }
             break;
         case KeyRight:
             if (cursor < buffer.size()) {
-                ++cursor;
-                update = Update::Move;
+                cursor = next;
+                line.move();
             }
             break;
         case KeyEnd:
             if (cursor < buffer.size()) {
                 cursor = buffer.size();
-                update = Update::Move;
+                line.move();
             }
             break;
         case 8:
-            if (cursor > 0) {
-                buffer.erase(cursor - 1, 1);
-                --cursor;
-                update = Update::BackRedraw;
-            }
+            if (cursor > 0)
+                erase(previous, cursor, true);
             break;
         case 127:
             // DEL is what Backspace sends on today's terminals: with no character under the
             // cursor it erases the one before it.
-            if (cursor < buffer.size()) {
-                buffer.erase(cursor, 1);
-                update = Update::Redraw;
-            } else if (cursor > 0) {
-                buffer.erase(cursor - 1, 1);
-                --cursor;
-                update = Update::BackRedraw;
-            }
+            if (cursor < buffer.size())
+                erase(cursor, next, false);
+            else if (cursor > 0)
+                erase(previous, cursor, true);
             break;
         case KeyDelete:
-            if (cursor < buffer.size()) {
-                buffer.erase(cursor, 1);
-                update = Update::Redraw;
-            }
+            if (cursor < buffer.size())
+                erase(cursor, next, false);
             break;
-        default:
-            if (printable(key) && cursor < limit) {
-                if (cursor == buffer.size())
-                    buffer += static_cast<char>(key);
-                else
-                    buffer[cursor] = static_cast<char>(key);
-                ++cursor;
-                put_char(key);
-            }
+        case KeyCharacter: {
+            // Overwrite: the character under the cursor (none at the end) is replaced. The
+            // text may not grow past the limit, and nothing is typed at or past it.
+            const size_t replaced = next - cursor;
+            const size_t size = buffer.size() - replaced + character.size();
+            if (cursor + character.size() > limit || (size > limit && size > buffer.size()))
+                break;
+            const int old_columns =
+                character_columns(std::string_view(buffer).substr(cursor, replaced), line.charset);
+            buffer.replace(cursor, replaced, character);
+            cursor += character.size();
+            put_text(character);
+            // A character of another width moves what stands after it.
+            const int new_columns = character_columns(character, line.charset);
+            if (replaced > 0 && new_columns != old_columns)
+                line.redraw(cursor, std::max(old_columns - new_columns, 0));
             break;
         }
-
-        switch (update) {
-        case Update::None:
-            break;
-        case Update::Move:
-            put_printf("\r\x1b[%dC", column + static_cast<int>(cursor));
-            break;
-        case Update::BackRedraw:
-            put("\x08", 1);
-            redraw(buffer, cursor);
-            break;
-        case Update::Redraw:
-            redraw(buffer, cursor);
+        default:
             break;
         }
     }

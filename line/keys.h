@@ -16,6 +16,10 @@ constexpr int KeyDown = 336;   // ESC [ B, ESC O B; Doorway 0x50
 constexpr int KeyPgDn = 337;   // ESC [ 6 ~; Doorway 0x51
 constexpr int KeyInsert = 338; // ESC [ 2 ~; Doorway 0x52
 constexpr int KeyDelete = 339; // ESC [ 3 ~; Doorway 0x53
+// The terminal's answer to a cursor position request (ESC [ row ; column R): no key.
+constexpr int KeyReport = 511;
+// A character of the caller's set, its bytes given beside the code (get_character_key).
+constexpr int KeyCharacter = 0x10000;
 
 // The screen line the output has reached since the last clear or page pause (vek).
 extern int LineCount;
@@ -33,11 +37,18 @@ int sequence_key(const std::function<int()>& next);
 int scan_code_key(int scan);
 // get_key for a prompt that takes single keys: a cursor or function key (an escape sequence
 // or a Doorway pair) comes back as one code above 255 (or 0 for an unknown sequence), never
-// as the bytes of its sequence.
+// as the bytes of its sequence. A character of several bytes comes back as its first byte,
+// the others read with it; a cursor position report is passed over.
 int get_prompt_key(int echo);
-// Echoed line input of at most length characters.
+// A key for a line editor: a whole character of the caller's set (User.Charset) gives
+// KeyCharacter and its bytes in `character`; any other key its code as get_key gives it. In
+// UTF-8 a sequence that is cut or invalid is dropped, and the byte that broke it is read as
+// the first byte of the next key; a byte that no character of the set begins is dropped too.
+int get_character_key(std::string& character);
+// Echoed line input of at most length bytes, whole characters of the caller's set.
 void get_string(std::string& buffer, int length);
-// Overwrite-mode editing of the text in buffer, at most max characters.
+// Overwrite-mode editing of the text in buffer, at most max bytes, whole characters of the
+// caller's set; the cursor moves, and Backspace and Delete erase, by characters.
 void edit_line(std::string& buffer, int max, int position, int column);
 void clear_screen();
 void clear_eol();

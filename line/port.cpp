@@ -1,15 +1,18 @@
 // Port and console I/O: every byte between a door program and the caller goes through here.
 #include "line/port.h"
 
+#include "common/charset.h"
 #include "common/colours.h"
 #include "common/control.h"
 #include "common/exit.h"
 #include "common/log.h"
+#include "common/user.h"
 #include "line/idle.h"
 #include "line/telnet.h"
 #include "posix/os.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,8 @@ PlainTextState PlainText;
 // The carrier is gone (or a hang-up signal came) and the run is ending: nothing more goes
 // out and no further loss is reported.
 bool LineGone = false;
+// The set found out from the caller's terminal (here or by the parent program), or empty.
+std::string LineCharset;
 
 // Bytes put since the last write, and the two translations made from them.
 std::string Pending;
@@ -41,7 +46,8 @@ std::string ScreenBytes;
 constexpr size_t FlushAt = 32 * 1024;
 
 // Tells a child program (vekpost, vekmail, the editor) how the line is handled, so that it
-// does not negotiate again: "<handle> <telnet> <ascii> <rows> <cols>".
+// does not negotiate again: "<handle> <telnet> <ascii> <rows> <cols>", and " <set>" when
+// the terminal's character set was found out.
 constexpr const char* LineVariable = "VEKLINE";
 
 // One read attempt waits this long for a byte; the call gives up after the deadline.
@@ -154,10 +160,16 @@ void send_to_line(const std::string& bytes) {
 bool take_inherited_line() {
     const char* value = std::getenv(LineVariable);
     int handle = -1, telnet = 0, ascii = 0, rows = 0, cols = 0;
+    char charset[64] = "";
     if (!value ||
-        std::sscanf(value, "%d %d %d %d %d", &handle, &telnet, &ascii, &rows, &cols) != 5 ||
+        std::sscanf(value, "%d %d %d %d %d %63s", &handle, &telnet, &ascii, &rows, &cols, charset) <
+            5 ||
         handle != Port.Handle)
         return false;
+    // The set the parent found out from the terminal counts for a caller who never chose.
+    LineCharset = charset_setting(charset);
+    if (!LineCharset.empty() && !User.CharsetChosen)
+        User.Charset = LineCharset;
     Telnet = telnet != 0;
     Ascii = Ascii || ascii != 0;
     if (Telnet) {
@@ -193,6 +205,7 @@ void port_setup(int cols, int rows, int hotkeys, int handle) {
     Port.Hotkeys = hotkeys;
     LineGone = false;
     Pending.clear();
+    LineCharset.clear();
     Telnet = false;
     TelnetLine = TelnetState{};
     PlainText = PlainTextState{};
@@ -360,6 +373,43 @@ int get_remote_char() {
     return key < 0 ? 0 : key;
 }
 
+int get_remote_char_within(int timeout_ms) {
+    port_flush();
+    if (LineGone)
+        return -1;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::string replies;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0)
+            return -1;
+        unsigned char byte = 0;
+        const int r = os::read_byte(Port.Handle, static_cast<int>(left), &byte);
+        if (r == -2) {
+            notice_signal("get_remote_char");
+            return -1;
+        }
+        if (r == 1) {
+            const int key = Telnet ? telnet_input(TelnetLine, byte, replies) : byte;
+            if (!replies.empty()) {
+                send_to_line(replies);
+                replies.clear();
+            }
+            if (LineGone)
+                return -1;
+            if (key >= 0) {
+                idle_key_arrived();
+                return key;
+            }
+        } else if (!CarrierDetect()) {
+            carrier_lost("get_remote_char");
+            return -1;
+        }
+    }
+}
+
 int get_local_char() {
     port_flush();
     if (LineGone)
@@ -398,9 +448,10 @@ void port_before_child() {
     flush_log();
     if (Port.Handle == 0 && !Ascii)
         return;
-    char value[64];
-    std::snprintf(value, sizeof value, "%d %d %d %d %d", Port.Handle, Telnet ? 1 : 0, Ascii ? 1 : 0,
-                  TelnetLine.Rows, TelnetLine.Cols);
+    char value[128];
+    std::snprintf(value, sizeof value, "%d %d %d %d %d%s%s", Port.Handle, Telnet ? 1 : 0,
+                  Ascii ? 1 : 0, TelnetLine.Rows, TelnetLine.Cols, LineCharset.empty() ? "" : " ",
+                  LineCharset.c_str());
     os::set_environment(LineVariable, value);
 }
 
@@ -416,6 +467,14 @@ int line_window_rows() {
 
 int line_window_cols() {
     return TelnetLine.Cols;
+}
+
+void set_line_charset(const std::string& charset) {
+    LineCharset = charset;
+}
+
+const std::string& line_charset() {
+    return LineCharset;
 }
 
 void forget_window_size() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 struct PortSettings {
     int Handle = 0; // inherited descriptor of the caller's line; 0 = local console
@@ -37,6 +38,10 @@ void port_flush();
 int CarrierDetect();
 int get_remote_char();
 int get_local_char();
+// Waits at most timeout_ms for a byte from the caller's line (telnet commands taken out, as
+// get_remote_char takes them): the byte, or -1 when none came in time. A lost carrier ends
+// the run.
+int get_remote_char_within(int timeout_ms);
 
 // Around a child program that takes over the line: output sent and the line's handling
 // handed down before, the input state taken up again after.
@@ -49,3 +54,9 @@ int line_window_rows();
 int line_window_cols();
 // The caller set Rows or Cols by hand: those count from now on.
 void forget_window_size();
+
+// The character set found out from the caller's terminal, empty while none was. It is
+// handed down to child programs with the line; in a child, port_setup makes it the caller's
+// set when the caller never chose one.
+void set_line_charset(const std::string& charset);
+const std::string& line_charset();

@@ -7,6 +7,7 @@
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
+#include "line/charinput.h"
 #include "line/keys.h"
 #include "line/port.h"
 #include "news/mime.h"
@@ -33,6 +34,15 @@ bool starts_with(const std::string& text, const char* prefix) {
 bool in_list(const MessageList* list, int position) {
     return position >= 0 && position < list->count &&
            position < static_cast<int>(list->subject.size());
+}
+
+// The caller's pattern against a header line as the caller reads it, both in the caller's
+// set: ASCII letters in either case, and in UTF-8 "?" and the character after a "*" stand
+// for whole characters.
+bool caller_match(const std::string& line, const char* pattern) {
+    if (input_set(User.Charset) == InputSet::Utf8)
+        return wildcard_match_utf8(line.c_str(), pattern) != 0;
+    return wildcard_match(line.c_str(), pattern) != 0;
 }
 
 // The file of the article with that number in the current group.
@@ -95,7 +105,7 @@ bool message_matches(MessageList* list, int position, const char* pattern) {
         const std::string& subject = list->subject.line(position);
         log_message(14, "Comparing mlist->subject=\"%s\" with pattern=\"%s\"", subject.c_str(),
                     pattern);
-        return wildcard_match(subject.c_str(), pattern) != 0;
+        return caller_match(subject, pattern);
     }
     std::string name = article_file(number_at(list, position));
     TextReader file(name);
@@ -109,7 +119,7 @@ bool message_matches(MessageList* list, int position, const char* pattern) {
         decode_for_caller(line);
         if (!has_subject(list, position) && starts_with(line, "Subject: "))
             list->subject[position] = line;
-        if (wildcard_match(line.c_str(), pattern)) {
+        if (caller_match(line, pattern)) {
             log_message(18, "Match between %s and %s", line.c_str(), pattern);
             return true;
         }
@@ -184,7 +194,7 @@ bool read_listing_header(MessageList* list, int position, const char* header_pat
             if (matching)
                 break;
         }
-        if (!matching && wildcard_match(line.c_str(), User.SearchPattern->c_str())) {
+        if (!matching && caller_match(line, User.SearchPattern->c_str())) {
             log_message(25, "Read message header, matched pattern \"%s\"",
                         User.SearchPattern->c_str());
             matching = true;
@@ -247,7 +257,7 @@ int list_messages(MessageList* list, int start, const char* header_pattern) {
         if (has_subject(list, position)) {
             line = list->subject.line(position);
             if (!matching && starts_with(*User.SearchPattern, "Subject:")) {
-                if (wildcard_match(line.c_str(), User.SearchPattern->c_str())) {
+                if (caller_match(line, User.SearchPattern->c_str())) {
                     log_message(25, "Subject passed pattern test without reading message");
                     matching = true;
                 } else {

@@ -2,17 +2,19 @@
 #include "reader/settings.h"
 
 #include "common/colours.h"
-#include "line/keys.h"
-#include "news/mime.h"
-#include "line/port.h"
 #include "common/strings.h"
 #include "common/user.h"
+#include "line/charinput.h"
+#include "line/keys.h"
+#include "line/port.h"
+#include "news/mime.h"
 
 #include <string>
 
 namespace {
 
-// The most characters a value may have while it is edited; a longer value is offered cut.
+// The most bytes a value may have while it is edited; a longer value is offered cut, after a
+// whole character.
 constexpr size_t EditLength = 60;
 
 const char* yes_no(int value) {
@@ -21,7 +23,7 @@ const char* yes_no(int value) {
 
 // Shows the label and the value on a new line and lets the caller edit the value in place.
 std::string edit_value(const char* label, const std::string& value) {
-    std::string text = value.substr(0, EditLength);
+    std::string text = value.substr(0, whole_prefix_length(value, EditLength, User.Charset));
     const int column = static_cast<int>(std::string(label).size()) + 2;
     put_printf("\n%s%s:%s %s\r\x1b[%dC", colour::BrightYellow, label, colour::BrightGreen,
                text.c_str(), column);
@@ -91,14 +93,18 @@ void edit_settings() {
         case 'A': {
             // A set the system cannot convert to is not taken; the caller is told the usual
             // names.
+            // A set the caller changes is the caller's choice from then on, kept in the
+            // settings file; one found out from the terminal is kept only for the run.
             std::string setting = charset_setting(edit_value("Charset", User.Charset));
-            if (!setting.empty())
+            if (!setting.empty() && setting != User.Charset) {
                 User.Charset = setting;
-            else
+                User.CharsetChosen = true;
+            } else if (setting.empty()) {
                 put_printf("\n%sKnown sets include %sUTF-8%s, %sCP437%s, %sISO-8859-1%s and "
                            "%sASCII%s\n",
                            BrightRed, BrightCyan, BrightRed, BrightCyan, BrightRed, BrightCyan,
                            BrightRed, BrightCyan, Cyan);
+            }
             break;
         }
         case 'h':

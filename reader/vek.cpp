@@ -6,6 +6,7 @@
 #include "common/exit.h"
 #include "common/log.h"
 #include "common/user.h"
+#include "line/detect.h"
 #include "line/port.h"
 #include "news/join.h"
 #include "reader/loop.h"
@@ -60,6 +61,11 @@ int vek_main(int argc, char** argv) {
 
     load_user(vek::UserIdOption, vek::SecurityLevel);
     port_setup(User.Cols, User.Rows, User.Hotkeys, vek::PortHandle);
+    // A caller who never chose a character set gets the one the terminal shows, for this run.
+    // The console is never asked, nor a terminal that shows no escape sequences.
+    if (Sys.DetectCharset && Port.Handle != 0 && !RequestedLine.Ascii && !User.CharsetChosen &&
+        line_charset().empty())
+        User.Charset = detect_terminal_charset();
     read_join_file();
     reader_loop();
 

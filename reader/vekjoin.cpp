@@ -4,13 +4,15 @@
 
 #include "common/colours.h"
 #include "common/control.h"
-#include "news/groups.h"
-#include "news/join.h"
-#include "line/keys.h"
 #include "common/log.h"
-#include "line/port.h"
 #include "common/strings.h"
 #include "common/user.h"
+#include "line/charinput.h"
+#include "line/keys.h"
+#include "line/port.h"
+#include "news/groups.h"
+#include "news/join.h"
+#include "news/mime.h"
 #include "reader/screen.h"
 #include "reader/vekhelp.h"
 
@@ -38,6 +40,11 @@ bool field_matches(const char* pattern) {
     return wildcard_match(GroupField.c_str(), pattern) != 0;
 }
 
+// The field as group names are written (UTF-8): the caller typed it in the caller's set.
+std::string field_as_name() {
+    return text_for_terminal(GroupField, User.Charset, "UTF-8");
+}
+
 // Shows the label and the field, and reads the caller's answer into the field: Enter keeps
 // it, a cursor key or DEL edits it, any other key starts a new answer.
 void ask(const Visit& visit) {
@@ -61,7 +68,7 @@ void ask(const Visit& visit) {
     }
     // Any other key starts a new answer: blank out the shown text and edit an empty field
     // that begins with this key.
-    put_printf("%*s\r\x1b[%dC", static_cast<int>(GroupField.size()), "", column);
+    put_printf("%*s\r\x1b[%dC", text_columns(GroupField, User.Charset), "", column);
     GroupField.clear();
     unpress(key);
     edit_line(GroupField, FieldInput, 0, column);
@@ -90,7 +97,10 @@ void select_group(Visit& visit) {
         log_message(4, "User selected group %d - %s", static_cast<int>(d), GroupField.c_str());
     } else {
         log_message(4, "Searching for \"%s\".", GroupField.c_str());
-        if (find_group(GroupField) < 0) {
+        const std::string name = field_as_name();
+        if (find_group(name) >= 0) {
+            GroupField = name;
+        } else {
             put_printf("\n%sGroup %s%s%s not found - press \"%s?%s\" for help.%s\n",
                        colour::BrightRed, colour::BrightCyan, GroupField.c_str(), colour::BrightRed,
                        colour::BrightCyan, colour::BrightRed, colour::Cyan);
@@ -104,9 +114,10 @@ void list_pattern(Visit& visit) {
     const std::vector<GroupEntry>& groups = Groups.Entries;
     LineCount = 1;
     put_printf("\n%s", colour::Green);
+    const std::string pattern = field_as_name();
     while (visit.position < groups.size() && LineCount < screen_rows()) {
         const std::string& name = groups[visit.position].Name;
-        if (wildcard_match(name.c_str(), GroupField.c_str())) {
+        if (wildcard_match_utf8(name.c_str(), pattern.c_str())) {
             put_printf("%4d %s\n", static_cast<int>(visit.position), name.c_str());
             ++LineCount;
         }

@@ -489,6 +489,7 @@ Domain: demo.example.org
 Organization: The Demo Board
 SiteName: demo
 SpoolDir: $DEMO/spool
+DetectCharset: Yes
 ; No BBS last-user records: the callers' rights come from the level of their DOOR32.SYS.
 SecurityLevels: 10 Twit, 20 Normal, 50 Privil, 90 Sysop
 MailTransport: sendmail

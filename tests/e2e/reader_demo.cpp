@@ -82,8 +82,8 @@ TEST(Demo, SystemOperatorReadsNewsOnTheDemoBoard) {
     from = console.received().size();
     console.send("m");
     EXPECT_TRUE(console.read_until(" veked  m", 10, from)) << console.received().substr(from);
-    // Down to the text's last line, wherever the editor opens.
-    console.send("\x1b[6~\x1b[6~\x1b[6~\x1b[6~\x1b[FHello by mail.\x1a");
+    // The editor opens below the header: pages down to the quote's last line.
+    console.send("\x1b[6~\x1b[6~\x1b[6~\x1b[FHello by mail.\x1a");
     EXPECT_TRUE(console.read_until("ave [aEs] ? ", 10, from));
     console.send("s");
     EXPECT_TRUE(console.read_until("Sending message...", 10, from));

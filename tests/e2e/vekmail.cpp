@@ -315,6 +315,18 @@ TEST_F(Vekmail, VtKeysInTheAnswers) {
     EXPECT_EQ(editor_saw(), OwnFrom + "To:      bob@example.com\nSubject: Hi there\n\n\n\n");
 }
 
+// A UTF-8 caller's letters reach the message whole; Backspace takes a whole character.
+TEST_F(Vekmail, AnswersTakeWholeCharactersOfTheCallersSet) {
+    const std::string settings = inst.user_dir() + "/User.Vek";
+    harness::write_file(settings, harness::read_file(settings) + "Charset: UTF-8\n");
+    RunResult r = run({}, "j\xc3\xbcrgen@example.de\nGr\xc3\xbc\xc3\x9f\x7f\xc3\x9f"
+                          "e\na");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(editor_saw(), OwnFrom +
+                                "To:      j\xc3\xbcrgen@example.de\nSubject: Gr\xc3\xbc\xc3\x9f"
+                                "e\n\n\n\n");
+}
+
 TEST_F(Vekmail, NothingTypedEndsWithoutSending) {
     const std::string to_prompt = crlf("\n" + BrightYellow + "Send to:" + BrightGreen + " ");
     const std::string subject_prompt = crlf("\n" + BrightYellow + "Subject:" + BrightGreen + " ");

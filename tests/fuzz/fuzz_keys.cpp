@@ -1,27 +1,44 @@
 // Key and line input: what the caller types (the input, at the local console) is read by the
-// line reader and then by the line editor. The line reader agrees with a plain reference on
-// plain typing (printable characters, backspace, delete, Enter) and never keeps more than it
-// may or anything unprintable; the line editor keeps to its room and to printable text.
+// line reader and then by the line editor, in a character set picked by the first key. The
+// line reader agrees with a plain reference on plain typing (printable characters,
+// backspace, delete, Enter) and never keeps more than it may or anything that is not a whole
+// printable character of the set; the line editor keeps to its room and to such text.
 //
 // With the top bit of the first byte set, the input is read by the single-key prompt
 // instead: any bytes give plain keys or the codes of the key table, and keys written as a run
 // of the table's sequences (each byte of the input picks one) come back one code per
 // sequence, none of their bytes left over as a key.
+#include "common/user.h"
+#include "fuzz_support.h"
+#include "line/charinput.h"
 #include "line/keys.h"
 #include "line/port.h"
-#include "fuzz_support.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace {
 
-bool printable_text(const std::string& s) {
-    for (unsigned char c : s)
-        if (c < 0x20 || c > 0x7e)
+// Whole printable characters of the set: UTF-8 sequences that are valid and no control
+// character, or bytes that the set shows.
+bool printable_text(const std::string& s, const std::string& charset) {
+    if (input_set(charset) != InputSet::Utf8) {
+        for (unsigned char c : s)
+            if (!printable_byte(c, charset))
+                return false;
+        return true;
+    }
+    for (size_t at = 0; at < s.size();) {
+        size_t length = 0;
+        utf8_code_point(std::string_view(s).substr(at), length);
+        if (length == 0 || !printable_utf8(std::string_view(s).substr(at, length)))
             return false;
+        at += length;
+    }
     return true;
 }
+
+const char* const Charsets[] = {"CP437", "UTF-8", "ASCII", "ISO-8859-1"};
 
 // get_string on keys that are only printable characters, 8, 127 and 13.
 std::string plain_line(const std::string& keys, size_t length) {
@@ -92,6 +109,7 @@ bool table_key(int key) {
 // Reads single keys until the input ends; returns them.
 std::vector<int> prompt_keys(const std::string& keys) {
     fuzz::console_keys(keys);
+    User.Charset = "CP437";
     Port = PortSettings{};
     port_setup(80, 24, 1, 0);
     std::vector<int> got;
@@ -139,11 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const int length = data[0] % 80 + 1;
     const std::string keys(reinterpret_cast<const char*>(data) + 1, size - 1);
+    // The caller's set: picked by the low bits of the first key.
+    const std::string charset = Charsets[data[1] & 3];
     bool plain = true;
     for (unsigned char c : keys)
         plain = plain && (c == 8 || c == 127 || c == 13 || (c >= 0x20 && c <= 0x7e));
 
     fuzz::console_keys(keys);
+    User.Charset = charset;
     Port = PortSettings{};
     port_setup(80, 24, 1, 0);
     std::string line = "unchanged";
@@ -155,7 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!ended) {
         fuzz::check(line.size() <= static_cast<size_t>(length), "a line keeps to its length");
-        fuzz::check(printable_text(line), "a line holds printable characters only");
+        fuzz::check(printable_text(line, charset),
+                    "a line holds whole printable characters of the set only");
         if (plain)
             fuzz::check(line == plain_line(keys, static_cast<size_t>(length)),
                         "plain typing gives the plain line");
@@ -167,7 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         fuzz::check(edited.size() <= static_cast<size_t>(length),
                     "an edited line keeps to its room");
-        fuzz::check(printable_text(edited), "an edited line holds printable characters only");
+        fuzz::check(printable_text(edited, charset),
+                    "an edited line holds whole printable characters of the set only");
     }
     return 0;
 }

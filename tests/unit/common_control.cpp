@@ -96,6 +96,10 @@ TEST_F(ControlFile, EveryKeywordAtItsPositionWithItsConversion) {
         {"MaxNewsKeys: b", [](auto& s) { return std::to_string(s.MaxNewsKeys); }, "512"},
         {"IdleLimit: 25", [](auto& s) { return std::to_string(s.IdleLimit); }, "25"},
         {"IdleLimit: 0", [](auto& s) { return std::to_string(s.IdleLimit); }, "0"},
+        {"DetectCharset: Yes", [](auto& s) { return std::to_string(s.DetectCharset); }, "1"},
+        {"detectcharset: on", [](auto& s) { return std::to_string(s.DetectCharset); }, "1"},
+        {"DetectCharset: No", [](auto& s) { return std::to_string(s.DetectCharset); }, "0"},
+        {"DetectCharset: Off", [](auto& s) { return std::to_string(s.DetectCharset); }, "0"},
         {"MailTransport: sendmail", transport, "sendmail"},
         {"mailtransport: SendMail", transport, "sendmail"},
         {"MailTransport: rmail", transport, "rmail"},
@@ -120,6 +124,7 @@ TEST_F(ControlFile, DefaultsAndSystemDir) {
     EXPECT_EQ(Sys.ListFormat, 0);
     EXPECT_EQ(Sys.TrashJunkMessages, 0);
     EXPECT_EQ(Sys.IdleLimit, 10);
+    EXPECT_EQ(Sys.DetectCharset, 0);
     EXPECT_EQ(transport(Sys), "rmail");
     EXPECT_FALSE(Sys.TempDir || Sys.Inbound || Sys.SiteName || Sys.PathSite || Sys.LogFile);
     EXPECT_TRUE(Sys.Replace.empty());

@@ -97,6 +97,40 @@ TEST(Wildcard, CaseSensitiveTwinComparesLettersExactly) {
             << "'" << c.text << "' against '" << c.pattern << "'";
 }
 
+// A UTF-8 caller's pattern against UTF-8 text: "?" and the character after a "*" are whole
+// characters; ASCII letters fold, others are compared exactly.
+TEST(Wildcard, Utf8TwinMatchesWholeCharacters) {
+    struct Case {
+        const char* text;
+        const char* pattern;
+        int expected;
+    } cases[] = {
+        {"Subject: Gr\xc3\xbc\xc3\x9f"
+         "e aus K\xc3\xb6ln\n",
+         "*gr\xc3\xbc\xc3\x9f"
+         "e*",
+         1},
+        {"Gr\xc3\xbc\xc3\x9f"
+         "e",
+         "Gr??e", 1},
+        {"Gr\xc3\xbc\xc3\x9f"
+         "e",
+         "Gr???e", 0},
+        {"\xc3\xbc", "??", 0},
+        {"\xe6\xbc\xa2", "?", 1},
+        {"x\xf0\x9f\x98\x80y", "*?y", 1},
+        {"K\xc3\xb6ln", "*\xc3\xb6ln", 1},
+        {"K\xc3\xb6ln", "*\xc3\xb6*", 1},
+        {"\xc3\x96l", "\xc3\xb6l", 0}, // only ASCII letters fold
+        {"EXIT", "exit*", 1},
+        {"ab", "a**b", 0},
+        {"a\xc3", "a?", 1}, // a cut character is one byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wildcard_match_utf8(c.text, c.pattern), c.expected)
+            << "'" << c.text << "' against '" << c.pattern << "'";
+}
+
 TEST(StringHelpers, CompareNocase) {
     EXPECT_EQ(compare_nocase("Comp.OS", "comp.os"), 0);
     EXPECT_EQ(compare_nocase("", ""), 0);

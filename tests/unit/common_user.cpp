@@ -196,7 +196,8 @@ TEST_F(UserTest, SavedValuesLoadBack) {
     User.Rows = 30;
     User.Prompt = "[%g] ";
     User.NewsGroup = "local.test";
-    User.Charset = "UTF-8";
+    User.Charset = "UTF-8"; // changed by the caller in the settings editor
+    User.CharsetChosen = true;
     save_user();
     const std::string first_save = read_file(user_file());
     EXPECT_TRUE(first_save.find("\nCharset: UTF-8\nLastUsed: ") != std::string::npos) << first_save;
@@ -209,6 +210,21 @@ TEST_F(UserTest, SavedValuesLoadBack) {
     EXPECT_EQ(User.Charset, "UTF-8");
     save_user();
     EXPECT_EQ(read_file(user_file("jdoe", "User.Bak")), first_save);
+}
+
+// A set found out from the caller's terminal holds for the run only; one the caller chose
+// (CP437 included, so that it is not found out again) is written.
+TEST_F(UserTest, OnlyAChosenCharsetIsSaved) {
+    load("Rows: 30\n");
+    User.Charset = "UTF-8";
+    save_user();
+    EXPECT_EQ(read_file(user_file()).find("Charset:"), std::string::npos);
+    User.Charset = "CP437";
+    User.CharsetChosen = true;
+    save_user();
+    EXPECT_NE(read_file(user_file()).find("\nCharset: CP437\n"), std::string::npos);
+    load_user(std::string("jdoe"));
+    EXPECT_TRUE(User.CharsetChosen);
 }
 
 TEST_F(UserTest, SettingsRoundTripWhateverTheyHold) {

@@ -1,5 +1,6 @@
-#include "line/keys.h"
 #include "common/log.h"
+#include "line/charinput.h"
+#include "line/keys.h"
 #include "line/port.h"
 
 #include <gtest/gtest.h>
@@ -302,6 +303,191 @@ TEST_F(KeysTest, ScreenOperations) {
     EXPECT_EQ(LineCount, 1);
     clear_eol();
     EXPECT_EQ(screen(), "\x1b[2J\x1b[H\x1b[K");
+}
+
+} // namespace
+
+namespace {
+
+// Line input in the caller's character set: a character is one key, whatever its bytes; a
+// byte that is no character of the set, or a cut UTF-8 sequence, is never stored in part.
+TEST_F(KeysTest, GetStringTakesWholeCharactersOfTheCallersSet) {
+    struct Case {
+        const char* what;
+        const char* charset;
+        std::string keys;
+        int length;
+        std::string result, sent;
+    };
+    const std::string wide = "\xe6\xbc\xa2"; // U+6F22, two columns
+    const Case cases[] = {
+        {"UTF-8 letters", "UTF-8",
+         "Caf\xc3\xa9 \xc3\xbc"
+         "ber Stra\xc3\x9f"
+         "e\r",
+         70,
+         "Caf\xc3\xa9 \xc3\xbc"
+         "ber Stra\xc3\x9f"
+         "e",
+         "Caf\xc3\xa9 \xc3\xbc"
+         "ber Stra\xc3\x9f"
+         "e"},
+        {"UTF-8 four bytes", "UTF-8", "\xf0\x9f\x98\x80!\r", 70, "\xf0\x9f\x98\x80!",
+         "\xf0\x9f\x98\x80!"},
+        {"a cut sequence is dropped, the byte that broke it is the next key", "UTF-8",
+         "a\xc3"
+         "b\xc3\xc3\xa9\r",
+         70, "ab\xc3\xa9", "ab\xc3\xa9"},
+        {"invalid and C1 bytes are dropped", "UTF-8",
+         "\xff\x80\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xc2\x9bx\r", 70, "x", "x"},
+        {"backspace takes the whole character", "UTF-8",
+         "Stra\xc3\x9f\x7f\xc3\x9f"
+         "e\r",
+         70,
+         "Stra\xc3\x9f"
+         "e",
+         "Stra\xc3\x9f\x08 \x08\xc3\x9f"
+         "e"},
+        {"backspace over a wide character", "UTF-8", wide + "\x08\r", 70, "",
+         wide + "\x08\x08  \x08\x08"},
+        {"backspace over a combining mark draws its base again", "UTF-8", "e\xcc\x81\x08\r", 70,
+         "e",
+         "e\xcc\x81\x08"
+         "e"},
+        {"a character that does not fit whole is refused", "UTF-8",
+         "abc\xc3\xa9"
+         "d",
+         4, "abcd", "abcd"},
+        {"CP437 bytes", "CP437", "Caf\x82 \x81\xe1\xff\r", 70, "Caf\x82 \x81\xe1\xff",
+         "Caf\x82 \x81\xe1\xff"},
+        {"CP437 takes UTF-8 bytes as two characters", "CP437", "\xc3\xa9\x08\r", 70, "\xc3",
+         "\xc3\xa9\x08 \x08"},
+        {"ISO-8859-1 letters, not its C1 controls", "ISO-8859-1", "\xe9\x85\xa0\r", 70, "\xe9\xa0",
+         "\xe9\xa0"},
+        {"Windows-1252 has letters where ISO-8859-1 has controls", "WINDOWS-1252", "\x80\x81\x9c\r",
+         70, "\x80\x9c", "\x80\x9c"},
+        {"ASCII callers keep 7-bit input", "ASCII", "Caf\xc3\xa9\x82\r", 70, "Caf", "Caf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        User.Charset = c.charset;
+        type(c.keys);
+        std::string text;
+        get_string(text, c.length);
+        EXPECT_EQ(text, c.result);
+        EXPECT_EQ(screen(), c.sent);
+        EXPECT_TRUE(line_empty());
+    }
+}
+
+TEST_F(KeysTest, EditLineWorksOnWholeCharacters) {
+    const std::string left = "\x1b[D", right = "\x1b[C", end = "\x1b[K", del = "\x1b[3~";
+    const std::string wide = "\xe6\xbc\xa2"; // two columns
+    struct Case {
+        const char* what;
+        const char* charset;
+        std::string text;
+        int max, column;
+        std::string keys; // Enter is added
+        std::string result, sent;
+    };
+    const Case cases[] = {
+        {"overwrite with a longer character", "UTF-8", "abc", 10, 5, "\xc3\xbc",
+         "\xc3\xbc"
+         "bc",
+         "\xc3\xbc"},
+        {"moves step over characters and count columns", "UTF-8",
+         "\xc3\xa4"
+         "bc",
+         10, 5, right + "X",
+         "\xc3\xa4"
+         "Xc",
+         "\r\x1b[6CX"},
+        {"a wide character takes two columns", "UTF-8", wide + "a", 10, 0, right + right + left,
+         wide + "a", "\r\x1b[2C\r\x1b[3C\r\x1b[2C"},
+        {"backspace in the middle", "UTF-8",
+         "a\xc3\x9f"
+         "c",
+         10, 1, right + right + "\x08", "ac",
+         "\r\x1b[2C\r\x1b[3C\x08"
+         "c \x1b[2D"},
+        {"delete under the cursor", "UTF-8",
+         "\xc3\x9f"
+         "c",
+         10, 0, del, "c", "c \x1b[2D"},
+        {"backspace over a wide character", "UTF-8", "a" + wide, 10, 0, end + "\x7f", "a",
+         "\r\x1b[3C\x08\x08  \x1b[2D"},
+        {"a narrower character over a wide one moves the rest", "UTF-8", wide + "b", 10, 0, "X",
+         "Xb", "Xb \x1b[2D"},
+        {"a character past the limit is refused", "UTF-8", "abc", 4, 0,
+         end + "\xc3\xa9"
+               "d",
+         "abcd", "\r\x1b[3Cd"},
+        {"the text may not grow past the limit", "UTF-8", "abcd", 4, 0,
+         "\xc3\xa9"
+         "X",
+         "Xbcd", "X"},
+        {"a cut sequence is dropped", "UTF-8", "", 10, 0,
+         "\xc3"
+         "a\xe2\x82"
+         "b",
+         "ab", "ab"},
+        {"CP437 bytes are characters", "CP437", "Cafe", 10, 0, end + "\x7f\x82", "Caf\x82",
+         "\r\x1b[4C\x08 \x1b[1D\x82"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        User.Charset = c.charset;
+        type(c.keys + "\r");
+        std::string text = c.text;
+        edit_line(text, c.max, 0, c.column);
+        EXPECT_EQ(text, c.result);
+        EXPECT_EQ(screen(), c.sent);
+        EXPECT_TRUE(line_empty());
+    }
+}
+
+// At a single-key prompt a UTF-8 character is one key (its first byte), and a terminal's
+// late answer to a cursor position request is no key at all.
+TEST_F(KeysTest, PromptKeysOfUtf8CallersAndLateReports) {
+    User.Charset = "UTF-8";
+    type("\xc3\xbcx\x1b[24;80Ry");
+    EXPECT_EQ(get_prompt_key(1), 0xC3);
+    EXPECT_EQ(get_prompt_key(1), 'x');
+    EXPECT_EQ(get_prompt_key(1), 'y');
+    EXPECT_EQ(screen(), "xy");
+}
+
+TEST(CharacterInput, SetsColumnsAndCuts) {
+    struct Byte {
+        const char* charset;
+        unsigned char byte;
+        bool printable;
+    };
+    const Byte bytes[] = {
+        {"CP437", 0x82, true},         {"CP437", 0x7F, false},      {"CP437", 0x1B, false},
+        {"ISO-8859-1", 0xE9, true},    {"ISO-8859-1", 0x9B, false}, {"WINDOWS-1252", 0x80, true},
+        {"WINDOWS-1252", 0x81, false}, {"ASCII", 0xE9, false},      {"UTF-8", 0xC3, false},
+        {"KOI8-R", 0xC1, true},        {"klingon", 0xC1, true},
+    };
+    for (const Byte& b : bytes)
+        EXPECT_EQ(printable_byte(b.byte, b.charset), b.printable) << b.charset << " " << +b.byte;
+
+    EXPECT_EQ(text_columns("\xe6\xbc\xa2\xc3\xa9\xcc\x81x", "UTF-8"), 4);
+    EXPECT_EQ(text_columns("\xc3\xa9", "CP437"), 2);
+    // A cut is made after a whole character; an invalid byte counts as one.
+    EXPECT_EQ(whole_prefix_length("Stra\xc3\x9f"
+                                  "e",
+                                  5, "UTF-8"),
+              4u);
+    EXPECT_EQ(whole_prefix_length("Stra\xc3\x9f"
+                                  "e",
+                                  5, "CP437"),
+              5u);
+    EXPECT_EQ(whole_prefix_length("ab\xc3", 2, "UTF-8"), 2u);
+    EXPECT_EQ(previous_character("a\x9f\x9f", 3, "UTF-8"), 2u);
+    EXPECT_EQ(previous_character("a\xf0\x9f\x98\x80", 5, "UTF-8"), 1u);
+    EXPECT_EQ(next_character("\xc3(", 0, "UTF-8"), 1u);
 }
 
 } // namespace
