@@ -1,6 +1,7 @@
 // A UTF-8 caller on a real telnet client inside tmux (a terminal emulator whose screen the test
-// reads back): the follow-up is typed in veked character by character, each one shown in its
-// column as the terminal draws it, and the article is stored as typed, in UTF-8.
+// reads back): a follow-up typed in veked and a new article's Subject typed at the prompt,
+// character by character, each one shown in its column as the terminal draws it, and the
+// articles stored as typed, in UTF-8.
 #include "e2e/reader_session.h"
 
 #include <sys/socket.h>
@@ -184,6 +185,47 @@ TEST_F(TelnetScreen, FollowUpTypedInVekedShowsEachCharacterInItsColumn) {
         << stored;
     EXPECT_NE(stored.find("\n" + typed + "\n"), std::string::npos)
         << testing::PrintToString(stored);
+}
+
+TEST_F(TelnetScreen, SubjectTypedAtThePromptShowsEachCharacterInItsColumn) {
+    ASSERT_GE(terminal->wait_for("<local.test 1 0%>"), 0);
+    terminal->type("p");
+    ASSERT_GE(terminal->wait_for("Subject:"), 0);
+    const std::string prompt = "Subject: ";
+    std::string shown;
+    int column = static_cast<int>(prompt.size());
+    for (const std::string& c : characters("Caf\xc3\xa9 \xc3\xbc"
+                                           "ber Stra\xc3\x9f")) {
+        terminal->type(c);
+        shown += c;
+        ++column;
+        EXPECT_TRUE(terminal->wait_for_row(prompt + shown, column)) << shown;
+    }
+    terminal->keys({"BSpace"});
+    EXPECT_TRUE(terminal->wait_for_row(prompt + "Caf\xc3\xa9 \xc3\xbc"
+                                                "ber Stra",
+                                       column - 1));
+    terminal->type("\xc3\x9f"
+                   "e");
+    terminal->keys({"Enter"});
+    ASSERT_GE(terminal->wait_for(" veked  m"), 0);
+    terminal->keys({"NPage", "End"});
+    terminal->type("Hallo");
+    terminal->keys({"C-z"});
+    ASSERT_GE(terminal->wait_for("ave [aEs] ?"), 0);
+    terminal->type("s");
+    ASSERT_GE(terminal->wait_for("<local.test 1 0%>"), 0);
+    terminal->type("q");
+    harness::RunResult r = vek.finish();
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    const std::string stored = harness::read_file(inst.group_dir("local.test") + "/2");
+    EXPECT_NE(stored.find("Subject: =?UTF-8?Q?Caf=C3=A9_=C3=BCber_Stra=C3=9Fe?=\n"),
+              std::string::npos)
+        << stored;
+    EXPECT_NE(stored.find("MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"),
+              std::string::npos)
+        << stored;
 }
 
 } // namespace
