@@ -1,6 +1,7 @@
 // The system control file "Vek.Ctl": every setting of the door, read once at start-up.
 #include "common/control.h"
 
+#include "common/charset.h"
 #include "common/exit.h"
 #include "common/log.h"
 #include "common/strings.h"
@@ -21,6 +22,14 @@ std::string value_at(const std::string& line, size_t position) {
 
 int decimal_at(const std::string& line, size_t position) {
     return static_cast<int>(read_decimal(value_at(line, position)));
+}
+
+// "Yes", "On" or "1" (in any case).
+bool yes_value(const std::string& value) {
+    std::string word;
+    for (char c : value)
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return word == "yes" || word == "on" || word == "1" || word == "y";
 }
 
 } // namespace
@@ -144,12 +153,17 @@ void parse_control_line(const std::string& line) {
                    (first == 'o' && value.size() > 1 && std::tolower(value[1]) == 'f');
         Sys.Telnet = off ? 0 : 1;
     } else if (wildcard_match(text, "DetectCharset: *")) {
-        // "Yes", "On" or "1" turn it on; anything else leaves it off.
-        std::string value = value_at(line, 15);
-        char first = value.empty() ? ' ' : static_cast<char>(std::tolower(value[0]));
-        bool on = first == 'y' || first == '1' ||
-                  (first == 'o' && value.size() > 1 && std::tolower(value[1]) == 'n');
-        Sys.DetectCharset = on ? 1 : 0;
+        Sys.DetectCharset = yes_value(value_at(line, 15)) ? 1 : 0;
+    } else if (wildcard_match(text, "ArticleColours: *")) {
+        Sys.ArticleColours = yes_value(value_at(line, 16)) ? 1 : 0;
+    } else if (wildcard_match(text, "UndeclaredCharset: *")) {
+        std::string value = value_at(line, 19);
+        std::string setting = charset_setting(value);
+        if (setting.empty())
+            log_message(0, "UndeclaredCharset \"%s\" is no character set known here, keeping %s",
+                        value.c_str(), Sys.UndeclaredCharset.c_str());
+        else
+            Sys.UndeclaredCharset = setting;
     } else if (wildcard_match(text, "MailTransport: *")) {
         // "sendmail" in any letter case; anything else keeps rmail.
         Sys.MailTransport = compare_nocase(value_at(line, 15).c_str(), "sendmail") == 0

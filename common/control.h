@@ -62,6 +62,12 @@ struct SystemControl {
     // vek asks the terminal of a caller who never chose a character set which set it shows
     // ("DetectCharset: Yes"); without the keyword nothing is asked.
     int DetectCharset = 0;
+    // "ArticleColours: Yes": the colour sequences of article bodies reach the caller (boards
+    // that carry ANSI art); every other control character of an article is still shown as "?".
+    int ArticleColours = 0;
+    // The set in which 8-bit text of an article that declares none is read, when it is not
+    // valid UTF-8.
+    std::string UndeclaredCharset = "WINDOWS-1252";
     // How vekmail hands a mail over: rmail (the default) or the sendmail interface.
     MailTransportKind MailTransport = MailTransportKind::Rmail;
 };

@@ -132,6 +132,15 @@ MaxNewsPriv: Normal
 ;MaxMailKeys: M
 ;MaxNewsKeys: N
 
+; ---- Articles on the caller's screen ---------------------------------------------------
+
+; No control character of an article reaches the caller: escape sequences are shown as
+; "?[...".  A board that carries ANSI art lets the colours of article bodies through:
+;ArticleColours: Yes
+; The set in which 8-bit text of articles that declare none is read when it is not valid
+; UTF-8 (default Windows-1252).  A spool of old CP437 articles:
+;UndeclaredCharset: CP437
+
 ; ---- Replacing parts of group directory paths -----------------------------------------
 
 ; "Replace: FROM TO" replaces the first FROM in a group's directory path by TO, for

@@ -9,49 +9,6 @@
 
 namespace {
 
-struct Range {
-    long first, last;
-};
-
-// Combining marks and zero-width characters: drawn on the character before them, or not at
-// all. The blocks of the common scripts; a rarer mark counts as one column.
-constexpr Range ZeroWidth[] = {
-    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD},   {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
-    {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A},   {0x064B, 0x065F}, {0x0670, 0x0670},
-    {0x06D6, 0x06DC}, {0x06DF, 0x06E4}, {0x06E7, 0x06E8},   {0x06EA, 0x06ED}, {0x0900, 0x0902},
-    {0x093C, 0x093C}, {0x0941, 0x0948}, {0x094D, 0x094D},   {0x0E31, 0x0E31}, {0x0E34, 0x0E3A},
-    {0x0E47, 0x0E4E}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},   {0x200B, 0x200F}, {0x202A, 0x202E},
-    {0x2060, 0x2064}, {0x20D0, 0x20FF}, {0x302A, 0x302D},   {0x3099, 0x309A}, {0xFE00, 0xFE0F},
-    {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}, {0xE0100, 0xE01EF},
-};
-
-// East Asian wide and full-width characters, and the emoji shown as pictures: two columns.
-constexpr Range Wide[] = {
-    {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x23E9, 0x23EC},
-    {0x23F0, 0x23F0},   {0x23F3, 0x23F3},   {0x25FD, 0x25FE},   {0x2614, 0x2615},
-    {0x2648, 0x2653},   {0x267F, 0x267F},   {0x2693, 0x2693},   {0x26A1, 0x26A1},
-    {0x26AA, 0x26AB},   {0x26BD, 0x26BE},   {0x26C4, 0x26C5},   {0x26CE, 0x26CE},
-    {0x26D4, 0x26D4},   {0x26EA, 0x26EA},   {0x26F2, 0x26F3},   {0x26F5, 0x26F5},
-    {0x26FA, 0x26FA},   {0x26FD, 0x26FD},   {0x2705, 0x2705},   {0x270A, 0x270B},
-    {0x2728, 0x2728},   {0x274C, 0x274C},   {0x274E, 0x274E},   {0x2753, 0x2755},
-    {0x2757, 0x2757},   {0x2795, 0x2797},   {0x27B0, 0x27B0},   {0x27BF, 0x27BF},
-    {0x2B1B, 0x2B1C},   {0x2B50, 0x2B50},   {0x2B55, 0x2B55},   {0x2E80, 0x303E},
-    {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},
-    {0xA960, 0xA97F},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE10, 0xFE19},
-    {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x16FE0, 0x16FE4},
-    {0x17000, 0x18AFF}, {0x1B000, 0x1B2FF}, {0x1F004, 0x1F004}, {0x1F0CF, 0x1F0CF},
-    {0x1F18E, 0x1F18E}, {0x1F191, 0x1F19A}, {0x1F200, 0x1F251}, {0x1F300, 0x1F64F},
-    {0x1F680, 0x1F6FF}, {0x1F7E0, 0x1F7EB}, {0x1F90C, 0x1F9FF}, {0x1FA70, 0x1FAFF},
-    {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
-};
-
-template <size_t N> bool in_ranges(const Range (&ranges)[N], long code) {
-    const Range* end = ranges + N;
-    const Range* r =
-        std::lower_bound(ranges, end, code, [](const Range& x, long c) { return x.last < c; });
-    return r != end && r->first <= code;
-}
-
 // The bytes above 0x7F that a single-byte set shows as characters, found once per set by
 // converting each byte to UTF-8: a byte the C library cannot convert, or that becomes a
 // control character, is none.
@@ -193,22 +150,18 @@ size_t previous_character(std::string_view text, size_t at, const std::string& c
 }
 
 int character_columns(std::string_view character, const std::string& charset) {
-    if (character.empty())
-        return 0;
+    if (character.empty() || character[0] == '\n' || character[0] == '\r')
+        return 0; // line ends take no column
     if (input_set(charset) != InputSet::Utf8)
         return static_cast<int>(character.size());
     size_t length = 0;
     const long code = utf8_code_point(character, length);
     if (code < 0x300)
-        return 1;
-    if (in_ranges(ZeroWidth, code))
-        return 0;
-    return in_ranges(Wide, code) ? 2 : 1;
+        return 1; // no wide or combining character below U+0300; an invalid byte shows as one
+    return os::character_columns(static_cast<unsigned>(code));
 }
 
 int text_columns(std::string_view text, const std::string& charset) {
-    if (input_set(charset) != InputSet::Utf8)
-        return static_cast<int>(text.size());
     int columns = 0;
     for (size_t at = 0; at < text.size();) {
         const size_t next = next_character(text, at, charset);
@@ -216,6 +169,23 @@ int text_columns(std::string_view text, const std::string& charset) {
         at = next;
     }
     return columns;
+}
+
+size_t column_prefix_length(std::string_view text, size_t columns, const std::string& charset,
+                            size_t max_bytes) {
+    const size_t limit = std::min(text.size(), max_bytes);
+    size_t used = 0;
+    size_t at = 0;
+    while (at < limit) {
+        const size_t next = next_character(text, at, charset);
+        const size_t width =
+            static_cast<size_t>(character_columns(text.substr(at, next - at), charset));
+        if (next > limit || used + width > columns)
+            break;
+        used += width;
+        at = next;
+    }
+    return at;
 }
 
 size_t whole_prefix_length(std::string_view text, size_t max_bytes, const std::string& charset) {

@@ -40,9 +40,16 @@ size_t previous_character(std::string_view text, size_t at, const std::string& c
 
 // The screen columns that a character (or a text) takes: one per byte of a single-byte set;
 // in UTF-8 two for East Asian wide and full-width characters, none for combining marks and
-// zero-width characters, one for any other character and for every invalid byte.
+// zero-width characters (as the C library's UTF-8 locale knows them), one for any other
+// character and for every invalid byte. Line ends (CR, LF) take none.
 int character_columns(std::string_view character, const std::string& charset);
 int text_columns(std::string_view text, const std::string& charset);
+
+// The length in bytes of the longest start of the text that takes at most `columns` columns
+// and `max_bytes` bytes and ends with a whole character (combining marks stay with the
+// character they belong to).
+size_t column_prefix_length(std::string_view text, size_t columns, const std::string& charset,
+                            size_t max_bytes = std::string_view::npos);
 
 // The length of the longest start of the text that holds at most `max_bytes` bytes and ends
 // between two characters.

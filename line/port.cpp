@@ -348,9 +348,14 @@ int get_remote_char() {
             return 0;
         }
         if (r < 0) {
+            // Retryable errors are retried inside the read: this one (a descriptor that is
+            // not open, a line that failed) will not go away, and the caller cannot be heard.
             int code = errno;
             log_message(0, "get_remote_char: Read from comm port for 1 bytes failed.");
             log_return_code("DosRead", code);
+            log_message(0, "get_remote_char: %s", os::error_text(code).c_str());
+            carrier_lost("get_remote_char");
+            return 0;
         }
         if (r == 1) {
             key = Telnet ? telnet_input(TelnetLine, byte, replies) : byte;

@@ -2,8 +2,9 @@
 #include "news/mime.h"
 
 #include "common/charset.h"
-
+#include "common/control.h"
 #include "common/strings.h"
+#include "news/terminal_text.h"
 
 #include "posix/os.h"
 
@@ -162,6 +163,22 @@ std::string lf_line_ends(std::string_view text) {
     return result;
 }
 
+const std::string Utf8 = "UTF-8";
+
+// The set in which undeclared 8-bit text that is not valid UTF-8 is read.
+std::string undeclared_set() {
+    std::string set = charset_setting(Sys.UndeclaredCharset);
+    return set.empty() ? "WINDOWS-1252" : set;
+}
+
+// True when undeclared text reaches a terminal of the set byte for byte: its set is the one
+// undeclared text is read in (a CP437 board whose spool holds CP437 articles), or one the
+// system cannot convert to.
+bool shows_undeclared_as_they_are(const std::string& to) {
+    const std::string target = charset_setting(to);
+    return target.empty() || target == undeclared_set();
+}
+
 // ---- header fields ----
 
 struct Field {
@@ -179,12 +196,14 @@ void split_article(std::string_view article, size_t& header_end, size_t& body_st
             body_start = at + 1;
             return;
         }
-        if (article[at] == '\r' && at + 1 < article.size() && article[at + 1] == '\n') {
+        size_t end = article.find('\n', at);
+        // A line that begins with CR ends the header, as it does for the reader's display
+        // of an article shown as it stands: both show the same header.
+        if (article[at] == '\r') {
             header_end = at;
-            body_start = at + 2;
+            body_start = end == std::string_view::npos ? article.size() : end + 1;
             return;
         }
-        size_t end = article.find('\n', at);
         if (end == std::string_view::npos)
             break;
         at = end + 1;
@@ -472,11 +491,11 @@ void end_line(std::string& out) {
 }
 
 // One line that names a part the reader does not show.
-void name_part(const Entity& entity, size_t size, std::string& out) {
+void name_part(const Entity& entity, size_t size, const std::string& to, std::string& out) {
     end_line(out);
-    out += "[" + entity.content.type;
+    out += "[" + terminal_text(tame_controls(entity.content.type), to);
     if (!entity.file_name.empty())
-        out += ", " + tame_controls(entity.file_name);
+        out += ", " + terminal_text(tame_controls(entity.file_name), to);
     out += ", " + std::to_string(size) + " bytes]\n";
 }
 
@@ -598,7 +617,7 @@ void decode_multipart(const Entity& entity, std::string_view body, const std::st
         if (shown)
             decode_entity(part.entity, part.body, to, depth + 1, out);
         else
-            name_part(part.entity, transfer_decoded(part.entity, part.body).size(), out);
+            name_part(part.entity, transfer_decoded(part.entity, part.body).size(), to, out);
         first = false;
         previous_shown = shown;
     }
@@ -623,7 +642,7 @@ void decode_entity(const Entity& entity, std::string_view body, const std::strin
         end_line(out);
         return;
     }
-    name_part(entity, transfer_decoded(entity, body).size(), out);
+    name_part(entity, transfer_decoded(entity, body).size(), to, out);
 }
 
 bool html_tag_is(std::string_view name, std::initializer_list<const char*> names) {
@@ -653,9 +672,10 @@ std::string text_for_terminal(std::string_view text, std::string_view from, cons
 }
 
 std::string undeclared_text(std::string_view text, const std::string& to) {
-    if (is_ascii(text) || shows_bytes_as_they_are(to))
+    if (is_ascii(text) || shows_undeclared_as_they_are(to))
         return std::string(text);
     const std::string target = charset_setting(to);
+    const std::string undeclared = undeclared_set();
     std::string result;
     result.reserve(text.size());
     std::string converted;
@@ -664,7 +684,7 @@ std::string undeclared_text(std::string_view text, const std::string& to) {
             result += line;
             return;
         }
-        const char* source = is_valid_utf8(line) ? "UTF-8" : "CP437";
+        const std::string& source = is_valid_utf8(line) ? Utf8 : undeclared;
         if (target == source || !os::convert_text(source, target, line, converted))
             result += line;
         else
@@ -735,7 +755,7 @@ bool article_needs_decoding(std::string_view article, const std::string& to) {
     std::string_view header = article.substr(0, header_end);
     if (header.find("=?") != std::string_view::npos || has_mime_headers(article))
         return true;
-    return !shows_bytes_as_they_are(to) && !is_ascii(article);
+    return !shows_undeclared_as_they_are(to) && !is_ascii(article);
 }
 
 std::string decode_article(std::string_view article, const std::string& to) {

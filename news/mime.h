@@ -13,9 +13,10 @@
 std::string text_for_terminal(std::string_view text, std::string_view from, const std::string& to);
 
 // Text whose set nobody declared (an article without MIME headers, raw 8-bit header
-// text): shown byte for byte on a terminal that shows bytes as they are; for another
-// terminal it is read as UTF-8 when it is valid UTF-8, else as CP437 (the set in which
-// this system's callers wrote before there was a setting).
+// text): each line is read as UTF-8 when it is valid UTF-8, else in the control file's
+// UndeclaredCharset (Windows-1252 unless the board says otherwise), and converted for the
+// terminal. A terminal of the UndeclaredCharset set itself (a CP437 board with CP437
+// articles) gets the bytes as they stand.
 std::string undeclared_text(std::string_view text, const std::string& to);
 
 // A header line or value with its RFC 2047 encoded words decoded, in the terminal's set.
@@ -32,8 +33,8 @@ bool header_needs_decoding(std::string_view text);
 bool has_mime_headers(std::string_view article);
 
 // True when the article must be decoded before the terminal of the set shows it: it has
-// MIME headers or encoded words, or holds 8-bit bytes and the terminal does not show bytes
-// as they are. Any other article is shown byte for byte.
+// MIME headers or encoded words, or holds 8-bit bytes and the terminal is not of the set in
+// which undeclared text is read. Any other article is shown byte for byte.
 bool article_needs_decoding(std::string_view article, const std::string& to);
 
 // The article as the caller reads it, in the terminal's set, lines ending in LF:

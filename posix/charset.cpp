@@ -8,6 +8,7 @@
 #include <locale.h>
 #include <map>
 #include <utility>
+#include <wchar.h>
 
 namespace os {
 
@@ -106,6 +107,18 @@ bool convert_text(const std::string& from, const std::string& to, std::string_vi
     if (translit)
         ::uselocale(previous);
     return true;
+}
+
+int character_columns(unsigned code) {
+    if (code < 0x300)
+        return 1; // Latin letters and signs: no wide or combining character below U+0300
+    locale_t utf8 = transliteration_locale();
+    if (!utf8)
+        return 1;
+    locale_t previous = ::uselocale(utf8);
+    int columns = ::wcwidth(static_cast<wchar_t>(code));
+    ::uselocale(previous);
+    return columns < 0 ? 1 : columns;
 }
 
 } // namespace os

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <fcntl.h>
 #include <map>
 #include <netinet/in.h>
 #include <poll.h>
@@ -70,6 +71,10 @@ std::map<int, serial_icounter_struct> SeenCounters;
 #endif
 
 } // namespace
+
+bool descriptor_open(int fd) {
+    return fd >= 0 && ::fcntl(fd, F_GETFD) != -1;
+}
 
 LineKind detect_line(int fd) {
     if (fd == 0)

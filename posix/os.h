@@ -104,6 +104,8 @@ void set_environment(const std::string& name, const std::string& value);
 // pipe or file.
 enum class LineKind { Console, Tty, Terminal, Socket, TcpSocket, Other };
 LineKind detect_line(int fd);
+// True when the descriptor is open (whatever it refers to).
+bool descriptor_open(int fd);
 // Carrier: DCD on a tty (a failing query counts as present), peer still connected on a
 // socket, not hung up otherwise. Nonzero when present.
 int carrier_present(int fd, LineKind kind);
@@ -160,5 +162,8 @@ bool charset_known(const std::string& name);
 // (out untouched) when the library does not know one of the sets.
 bool convert_text(const std::string& from, const std::string& to, std::string_view text,
                   std::string& out);
+// The columns a terminal gives the Unicode character: 2 for East Asian wide characters, 0 for
+// combining marks, 1 for the rest (and for any character the C library does not know).
+int character_columns(unsigned code);
 
 } // namespace os

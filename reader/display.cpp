@@ -4,14 +4,16 @@
 
 #include "common/colours.h"
 #include "common/control.h"
-#include "line/keys.h"
 #include "common/log.h"
-#include "news/mime.h"
-#include "news/newstree.h"
-#include "line/port.h"
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
+#include "line/charinput.h"
+#include "line/keys.h"
+#include "line/port.h"
+#include "news/mime.h"
+#include "news/newstree.h"
+#include "news/terminal_text.h"
 #include "posix/os.h"
 #include "reader/msglist.h"
 #include "reader/prompt.h"
@@ -88,30 +90,82 @@ bool line_goes_on(const std::string& piece) {
     return !piece.empty() && piece.back() != '\n';
 }
 
-// Reads the pieces of a long line that follow `piece` and sends them on as they come (ROT13
-// decoded while that is on), or only skips them when `send` is off, so that they are never
-// taken for lines of their own. Returns the number of characters that followed.
-size_t rest_of_line(std::FILE* file, std::string piece, bool send) {
+// Article text on its way to the caller: every piece goes through terminal_text, so that no
+// control character of the article reaches the terminal. The pieces of one long line are
+// sent as they come; a character or colour sequence cut between two pieces is held back and
+// sent whole with the next one.
+class ArticleOutput {
+  public:
+    explicit ArticleOutput(TextUse use) : use_(use) {}
+    // Sends a piece (ROT13 decoded while that is on). Returns its length as the paging counts
+    // it: the columns it takes and its line end.
+    size_t send(const std::string& piece) {
+        const size_t from = held_.size();
+        held_ += piece;
+        if (Sys.DecodeRot13) {
+            std::string decoded = held_.substr(from);
+            rot13(decoded);
+            held_.replace(from, std::string::npos, decoded);
+        }
+        const size_t tail = line_goes_on(held_) ? unfinished_tail(held_, User.Charset, use_) : 0;
+        const size_t length = send_text(std::string_view(held_).substr(0, held_.size() - tail));
+        held_.erase(0, held_.size() - tail);
+        return length;
+    }
+    // What is still held back at the end of the file.
+    size_t finish() {
+        const size_t length = send_text(held_);
+        held_.clear();
+        return length;
+    }
+
+  private:
+    size_t send_text(std::string_view text) {
+        if (text.empty())
+            return 0;
+        const std::string shown = terminal_text(text, User.Charset, use_);
+        put(shown.c_str(), static_cast<int>(shown.size()));
+        return static_cast<size_t>(text_columns(shown, User.Charset)) +
+               (shown.back() == '\n' ? 1 : 0);
+    }
+
+    TextUse use_;
+    // Bytes of a character or colour sequence that the next piece completes; already ROT13
+    // decoded.
+    std::string held_;
+};
+
+TextUse body_use() {
+    return Sys.ArticleColours ? TextUse::ColouredBody : TextUse::Body;
+}
+
+// Reads the pieces of a long line that follow `piece` and sends them on as they come, or
+// only skips them when `out` is null, so that they are never taken for lines of their own.
+// Returns the length of what was sent.
+size_t rest_of_line(std::FILE* file, std::string piece, ArticleOutput* out) {
     size_t length = 0;
     while (line_goes_on(piece) && read_text_line(file, piece)) {
-        if (send) {
-            if (Sys.DecodeRot13)
-                rot13(piece);
-            put(piece.c_str(), static_cast<int>(piece.size()));
-        }
-        length += piece.size();
+        if (out)
+            length += out->send(piece);
     }
+    if (out)
+        length += out->finish();
     return length;
 }
 
-// A header line shown cut to the screen width needs no more of itself than one more
-// character than the width: the pieces beyond are skipped.
-void gather_to_width(std::FILE* file, std::string& line, size_t cols) {
+// A header line shown cut to the screen width needs no more of itself than a few more
+// bytes than the width can show (a character may take four bytes): the pieces beyond are
+// skipped. True when some were.
+bool gather_to_width(std::FILE* file, std::string& line, size_t cols) {
+    const size_t enough = 4 * cols + 4;
     std::string piece = line;
-    while (line_goes_on(piece) && line.size() <= cols && read_text_line(file, piece))
+    while (line_goes_on(piece) && line.size() <= enough && read_text_line(file, piece))
         line += piece;
-    if (line.size() > cols)
-        rest_of_line(file, piece, false);
+    if (line_goes_on(piece) && line.size() > enough) {
+        rest_of_line(file, piece, nullptr);
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -140,6 +194,9 @@ void show_header(std::FILE* file, MessageList* list, int position) {
         offset = std::ftell(file);
         if (!read_text_line(file, line) || line[0] == '\n' || line[0] == '\r')
             break;
+        // A piece cut at a NUL byte shows nothing: it costs no colour code and no line.
+        if (line.empty())
+            continue;
         if (!has_subject(list, position) && line.rfind("Subject: ", 0) == 0 && position >= 0 &&
             position < static_cast<int>(list->subject.size())) {
             list->subject[position] = line;
@@ -147,7 +204,7 @@ void show_header(std::FILE* file, MessageList* list, int position) {
                         number_at(list, position));
         }
         if (!Sys.ShowAllHeaders && is_hidden_header(line)) {
-            rest_of_line(file, line, false);
+            rest_of_line(file, line, nullptr);
             continue;
         }
         if (wildcard_match_case(line.c_str(), "Subject: *"))
@@ -156,19 +213,27 @@ void show_header(std::FILE* file, MessageList* list, int position) {
             put(colour::BrightYellow, 10);
         else
             put(colour::Cyan, 10);
-        if (!Sys.ShowAllHeaders) {
-            gather_to_width(file, line, static_cast<size_t>(cols));
-            if (static_cast<int>(line.size()) > cols) {
-                line.resize(cols - 1);
-                line += "\r\n";
+        ArticleOutput out(TextUse::Line);
+        size_t length = 0;
+        if (Sys.ShowAllHeaders) {
+            length = out.send(line) + rest_of_line(file, line, &out);
+        } else {
+            // Cut to the screen width, by the columns the terminal shows and between whole
+            // characters: a line that would fill the width or wrap keeps one column less.
+            const bool cut = gather_to_width(file, line, static_cast<size_t>(cols));
+            if (Sys.DecodeRot13)
+                rot13(line);
+            std::string shown = terminal_text(line, User.Charset, TextUse::Line);
+            const bool ends = !shown.empty() && shown.back() == '\n';
+            length = static_cast<size_t>(text_columns(shown, User.Charset)) + (ends ? 1 : 0);
+            if (cut || static_cast<int>(length) > cols) {
+                shown.resize(
+                    column_prefix_length(shown, static_cast<size_t>(cols - 1), User.Charset));
+                shown += "\r\n";
+                length = static_cast<size_t>(cols);
             }
+            put(shown.c_str(), static_cast<int>(shown.size()));
         }
-        if (Sys.DecodeRot13)
-            rot13(line);
-        put(line.c_str(), static_cast<int>(line.size()));
-        size_t length = line.size();
-        if (Sys.ShowAllHeaders)
-            length += rest_of_line(file, line, true);
         LineCount += static_cast<int>(length / static_cast<size_t>(cols)) + 1;
         put("\r", 1);
     }
@@ -182,14 +247,17 @@ int show_body(std::FILE* file, MessageList* list) {
     bool stopped = false;
     std::string line;
     while (!stopped && read_text_line(file, line)) {
+        // A piece cut at a NUL byte shows nothing: it costs no colour code and no line.
+        if (line.empty())
+            continue;
         put(is_quoted_line(line.c_str()) ? colour::Green : colour::White, 10);
-        if (Sys.DecodeRot13)
-            rot13(line);
-        put(line.c_str(), static_cast<int>(line.size()));
+        ArticleOutput out(body_use());
         // A long line goes out whole and the terminal wraps it: it takes one screen line, and
-        // one more for every full width of characters before its line end.
-        size_t length = line.size() + rest_of_line(file, line, true);
+        // one more for every full width of columns before its line end.
+        size_t length = out.send(line) + rest_of_line(file, line, &out);
         put("\r", 1);
+        if (length == 0)
+            length = 1;
         LineCount += 1 + static_cast<int>((length - 1) / static_cast<size_t>(cols));
         if (LineCount >= screen_rows()) {
             int percent = size > 0 ? static_cast<int>(std::ftell(file) * 100 / size) : 100;

@@ -12,6 +12,7 @@
 #include "line/port.h"
 #include "news/mime.h"
 #include "news/newstree.h"
+#include "news/terminal_text.h"
 #include "reader/msglist.h"
 #include "reader/prompt.h"
 #include "reader/screen.h"
@@ -20,8 +21,16 @@
 #include <cctype>
 #include <charconv>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The pattern prompt's field, in bytes.
+constexpr size_t PatternFieldBytes = 50;
+// A listed header line is cut to this many columns; its text (after "Subject: " or "From: ")
+// to this many bytes, so that the listing line (colours, number and text) stays within 256.
+constexpr size_t ListedColumns = 70;
+constexpr size_t ListedTextBytes = 220;
 
 bool has_pattern() {
     return User.SearchPattern && *User.SearchPattern != "*";
@@ -54,6 +63,74 @@ bool ends_header(const std::string& line) {
     return line[0] == '\n' || line[0] == '\r';
 }
 
+bool is_continuation(const std::string& line) {
+    return !line.empty() && (line[0] == ' ' || line[0] == '\t');
+}
+
+// The header lines of an article as the listing and the search read them. A field that holds
+// an encoded word comes as one line, its pieces and folded lines joined, so that it is
+// decoded whole (a word is never shown half); any other line comes piece by piece as the
+// file gives it.
+class HeaderReader {
+  public:
+    explicit HeaderReader(const std::string& path) : file_(path) {}
+    explicit operator bool() const { return static_cast<bool>(file_); }
+
+    bool read_line(std::string& line) {
+        if (!next_piece(line))
+            return false;
+        if (line.empty() || ends_header(line))
+            return true;
+        // The whole field: the pieces of its first line, then its continuation lines.
+        std::vector<std::string> pieces{line};
+        size_t size = line.size();
+        std::string piece;
+        bool line_ends = line.back() == '\n';
+        while (size < MaxFieldBytes && next_piece(piece)) {
+            if (line_ends && !is_continuation(piece)) {
+                ahead_.insert(ahead_.begin(), std::move(piece));
+                break;
+            }
+            line_ends = !piece.empty() && piece.back() == '\n';
+            size += piece.size();
+            pieces.push_back(std::move(piece));
+            if (pieces.back().empty())
+                break; // a piece cut at a NUL byte: the field goes no further
+        }
+        bool encoded = false;
+        for (const std::string& p : pieces)
+            encoded = encoded || p.find("=?") != std::string::npos;
+        if (!encoded || pieces.size() == 1) {
+            // Given out as read: the first piece now, the others in turn.
+            ahead_.insert(ahead_.begin(), std::make_move_iterator(pieces.begin() + 1),
+                          std::make_move_iterator(pieces.end()));
+            return true;
+        }
+        line.clear();
+        for (const std::string& p : pieces)
+            for (char c : p)
+                if (c != '\n' && c != '\r')
+                    line += c;
+        line += '\n';
+        return true;
+    }
+
+  private:
+    static constexpr size_t MaxFieldBytes = 4096;
+
+    bool next_piece(std::string& piece) {
+        if (ahead_.empty())
+            return file_.read_line(piece);
+        piece = std::move(ahead_.front());
+        ahead_.erase(ahead_.begin());
+        return true;
+    }
+
+    TextReader file_;
+    // Pieces read ahead, given out before the file is read on.
+    std::vector<std::string> ahead_;
+};
+
 } // namespace
 
 void decode_for_caller(std::string& line) {
@@ -62,7 +139,13 @@ void decode_for_caller(std::string& line) {
 }
 
 std::string pattern_default(const std::string& subject_line) {
-    std::string line = subject_line.substr(0, 88);
+    // The line and the text are cut between whole characters of the caller's set, and the
+    // text by the columns it takes; the whole pattern stays within the 50 bytes of the field.
+    constexpr size_t LineBytes = 88;
+    constexpr size_t TextColumns = 20;
+    constexpr size_t TextBytes = PatternFieldBytes - 12;
+    std::string line = subject_line.substr(
+        0, column_prefix_length(subject_line, LineBytes, User.Charset, LineBytes));
     std::string text;
     size_t end = line.find_first_of(" \t\r\n");
     if (end != std::string::npos) {
@@ -73,8 +156,9 @@ std::string pattern_default(const std::string& subject_line) {
     }
     if (text.size() >= 3 && compare_nocase(text.substr(0, 3).c_str(), "re:") == 0)
         text.erase(0, std::min<size_t>(4, text.size()));
-    if (text.size() > 20)
-        text.resize(20);
+    // The offer is shown and edited on the caller's screen: no control of the article in it.
+    text = terminal_text(text, User.Charset, TextUse::Line);
+    text.resize(column_prefix_length(text, TextColumns, User.Charset, TextBytes));
     return "Subject: *" + text + "*";
 }
 
@@ -89,7 +173,7 @@ void enter_pattern(const std::optional<std::string>& subject_line) {
     } else if (key != 13) {
         log_message(25, "Pressed %04x initially", key);
         unpress(key);
-        edit_line(pattern, 50, 0, 9);
+        edit_line(pattern, PatternFieldBytes, 0, 9);
     }
     put_printf("%s", colour::Cyan);
     if (pattern.empty())
@@ -108,7 +192,7 @@ bool message_matches(MessageList* list, int position, const char* pattern) {
         return caller_match(subject, pattern);
     }
     std::string name = article_file(number_at(list, position));
-    TextReader file(name);
+    HeaderReader file(name);
     if (!file) {
         log_message(3, "Unable to open message %s", name.c_str());
         return false;
@@ -172,7 +256,7 @@ bool read_listing_header(MessageList* list, int position, const char* header_pat
                          bool& matching, std::string& found) {
     long number = number_at(list, position);
     std::string name = article_file(number);
-    TextReader file(name);
+    HeaderReader file(name);
     if (!file) {
         log_message(3, "Unable to open message %s", name.c_str());
         return false;
@@ -279,7 +363,11 @@ int list_messages(MessageList* list, int start, const char* header_pattern) {
 
         if (!line.empty())
             line.pop_back(); // the line end
-        line.resize(text_prefix_length(line, 70, User.Charset));
+        // 70 columns of the line as the caller's terminal shows them, cut between whole
+        // characters, and no more bytes than the listing line has room for.
+        line = terminal_text(line, User.Charset, TextUse::Line);
+        line.resize(
+            column_prefix_length(line, ListedColumns, User.Charset, text_index + ListedTextBytes));
         const char* text = line.size() > text_index ? line.c_str() + text_index : "";
         page.add_line(number_at(list, position), text);
 

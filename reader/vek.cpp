@@ -9,6 +9,7 @@
 #include "line/detect.h"
 #include "line/port.h"
 #include "news/join.h"
+#include "posix/os.h"
 #include "reader/loop.h"
 #include "reader/options.h"
 #include "reader/version.h"
@@ -19,6 +20,27 @@
 namespace {
 
 constexpr const char* ModuleName = "vek";
+
+// The caller's line must be open before any file is: a file opened meanwhile would take its
+// descriptor, and the caller's output would be written into it. A handle that is not open
+// ends the run with errorlevel 1, told on standard error and in the log.
+void check_port_handle() {
+    const int handle = vek::PortHandle;
+    if (handle == 0 || os::descriptor_open(handle))
+        return;
+    std::fprintf(stderr, "vek: the port handle %d is not an open descriptor\n", handle);
+    std::fflush(stderr);
+    // Now that the handle is known to be closed, the log may be opened to say so; nothing
+    // is written to the line.
+    load_system_control();
+    char banner[32];
+    std::snprintf(banner, sizeof banner, "VEK [1.%02d%c]", VersionMinor, VersionSuffix);
+    open_program_log(vek::LogLevelOverride, banner, 1, 6);
+    log_message(0, "vek: Port handle %d is not an open descriptor, exiting", handle);
+    log_message(2, "Exiting with errorlevel 1\n");
+    close_log();
+    std::exit(1);
+}
 
 } // namespace
 
@@ -53,6 +75,7 @@ int vek_main(int argc, char** argv) {
 
     vek::parse_options(argc, argv);
     vek::apply_drop_file();
+    check_port_handle();
     load_system_control();
 
     char banner[32];

@@ -60,6 +60,8 @@ class Line : public Session {
 
 TEST_F(Line, TelnetClientPagesByItsWindowAndSeesNoTelnetByte) {
     line_type = harness::LineType::Tcp;
+    // The board shows undeclared 8-bit bytes as they stand: the byte 0xFF reaches the line.
+    inst.set_control("UndeclaredCharset", "CP437");
     article(1, "caf\xff", numbered_lines(1, 20) + "byte \xff here\n");
     start();
     ASSERT_TRUE(caller->read_until(Greeting));
@@ -96,6 +98,7 @@ TEST_F(Line, TelnetClientPagesByItsWindowAndSeesNoTelnetByte) {
 TEST_F(Line, TelnetTurnedOffInTheControlFile) {
     line_type = harness::LineType::Tcp;
     inst.set_control("Telnet", "No");
+    inst.set_control("UndeclaredCharset", "CP437");
     article(1, "plain", "byte \xff here\n");
     start();
     wait_for(prompt("local.test", 1));

@@ -318,7 +318,8 @@ TEST_F(Detection, ARealUtf8TerminalIsFoundOut) {
     ASSERT_TRUE(terminal.start(command));
     std::string screen = terminal.screen_with("<local.test 1 0%>");
     ASSERT_TRUE(has(screen, "<local.test 1 0%>")) << screen;
-    EXPECT_FALSE(has(screen, "\xc3")) << screen;
+    // The probe character is erased (the banner's own letter is shown in UTF-8).
+    EXPECT_FALSE(has(screen, "\xc3\xa9")) << screen;
     terminal.press("a");
     screen = terminal.screen_with("Subject: Gr\xc3\xbc\xc3\x9f"
                                   "e");

@@ -24,6 +24,8 @@ struct Terminal {
     const char* charset;
     std::string from, subject, body, quote, latin1_subject, cyrillic_subject, quote_subject,
         bbs_subject, bbs_body;
+    // The control file's UndeclaredCharset; the default when null.
+    const char* undeclared = nullptr;
 };
 
 const Terminal Utf8 = {
@@ -37,12 +39,25 @@ const Terminal Utf8 = {
     "K\xc3\xa4se und K\xc3\xb6lner",
     "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 photo",
     "It\xe2\x80\x99s here",
-    "Gr\xc3\xbc\xc3\x9f"
+    // Without MIME headers: UTF-8 where valid, else Windows-1252 (0x81 is no character).
+    "Gr?\xc3\xa1"
     "e vom BBS",
-    "Gr\xc3\xbc\xc3\x9f"
-    "e \xe2\x96\x88\xe2\x96\x88\r\n\r" +
+    "Gr?\xc3\xa1"
+    "e \xc3\x9b\xc3\x9b\r\n\r" +
         White + "Caf\xc3\xa9",
 };
+
+// A board with "UndeclaredCharset: CP437": 8-bit text without MIME is read as CP437.
+const Terminal Utf8ReadingCp437 = [] {
+    Terminal t = Utf8;
+    t.bbs_subject = "Gr\xc3\xbc\xc3\x9f"
+                    "e vom BBS";
+    t.bbs_body = "Gr\xc3\xbc\xc3\x9f"
+                 "e \xe2\x96\x88\xe2\x96\x88\r\n\r" +
+                 White + "Caf\xc3\xa9";
+    t.undeclared = "CP437";
+    return t;
+}();
 
 const Terminal Cp437 = {
     "CP437",
@@ -55,19 +70,35 @@ const Terminal Cp437 = {
     "K\x84se und K\x94lner",
     "?????? photo",
     "It's here",
-    // Without MIME headers: the bytes as they stand.
-    "Gr\x81\xe1"
+    // Without MIME headers: UTF-8 where valid, else Windows-1252, converted.
+    "Gr?\xa0"
     "e vom BBS",
-    "Gr\x81\xe1"
-    "e \xdb\xdb\r\n\r" +
-        White + "Caf\xc3\xa9",
+    "Gr?\xa0"
+    "e UU\r\n\r" +
+        White + "Caf\x82",
 };
+
+// A board with "UndeclaredCharset: CP437": without MIME headers, the bytes as they stand.
+const Terminal Cp437ByteForByte = [] {
+    Terminal t = Cp437;
+    t.bbs_subject = "Gr\x81\xe1"
+                    "e vom BBS";
+    t.bbs_body = "Gr\x81\xe1"
+                 "e \xdb\xdb\r\n\r" +
+                 White + "Caf\xc3\xa9";
+    t.undeclared = "CP437";
+    return t;
+}();
 
 class Mime : public Session {
   protected:
     void start_as(const Terminal& terminal) {
         settings();
         user_vek += std::string("Charset: ") + terminal.charset + "\n";
+        if (terminal.undeclared) {
+            inst.set_control("UndeclaredCharset", terminal.undeclared);
+            inst.write_control();
+        }
         const std::string* articles[] = {
             &fixtures::QuotedPrintable, &fixtures::Base64Latin1, &fixtures::MixedWithAttachment,
             &fixtures::Alternative,     &fixtures::HtmlOnly,     &fixtures::EightBitWithoutMime,
@@ -159,8 +190,16 @@ TEST_F(Mime, WithoutMimeForAUtf8Caller) {
     undeclared_articles(Utf8);
 }
 
-TEST_F(Mime, WithoutMimeForACp437CallerByteForByte) {
+TEST_F(Mime, WithoutMimeForACp437Caller) {
     undeclared_articles(Cp437);
+}
+
+TEST_F(Mime, WithoutMimeReadAsCp437ForAUtf8Caller) {
+    undeclared_articles(Utf8ReadingCp437);
+}
+
+TEST_F(Mime, WithoutMimeForACp437CallerByteForByte) {
+    undeclared_articles(Cp437ByteForByte);
 }
 
 // Help files are CP437 display files: converted for a UTF-8 caller, control codes and ANSI

@@ -100,6 +100,11 @@ TEST_F(ControlFile, EveryKeywordAtItsPositionWithItsConversion) {
         {"detectcharset: on", [](auto& s) { return std::to_string(s.DetectCharset); }, "1"},
         {"DetectCharset: No", [](auto& s) { return std::to_string(s.DetectCharset); }, "0"},
         {"DetectCharset: Off", [](auto& s) { return std::to_string(s.DetectCharset); }, "0"},
+        {"ArticleColours: Yes", [](auto& s) { return std::to_string(s.ArticleColours); }, "1"},
+        {"ArticleColours: no", [](auto& s) { return std::to_string(s.ArticleColours); }, "0"},
+        {"UndeclaredCharset: ibm437", [](auto& s) { return s.UndeclaredCharset; }, "CP437"},
+        // A set that cannot be converted keeps the default.
+        {"UndeclaredCharset: klingon", [](auto& s) { return s.UndeclaredCharset; }, "WINDOWS-1252"},
         {"MailTransport: sendmail", transport, "sendmail"},
         {"mailtransport: SendMail", transport, "sendmail"},
         {"MailTransport: rmail", transport, "rmail"},

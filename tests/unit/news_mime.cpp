@@ -1,5 +1,6 @@
-#include "news/mime.h"
+#include "common/control.h"
 #include "fixtures/mime_articles.h"
+#include "news/mime.h"
 #include "posix/os.h"
 
 #include <gtest/gtest.h>
@@ -97,14 +98,14 @@ TEST(Mime, EncodedWordsInHeaderLines) {
         // Not encoded words: kept as written.
         {"=?UTF-8?X?abc?= =?UTF-8?Q?open =? x ?=", "=?UTF-8?X?abc?= =?UTF-8?Q?open =? x ?=",
          "=?UTF-8?X?abc?= =?UTF-8?Q?open =? x ?="},
-        // Raw 8-bit text: UTF-8 when valid, else the bytes of a CP437 writer; a CP437
-        // terminal gets the bytes as they are.
-        {"Caf\xc3\xa9 =?UTF-8?Q?=C3=A9?=", "Caf\xc3\xa9 \xc3\xa9", "Caf\xc3\xa9 \x82"},
+        // Raw 8-bit text: UTF-8 when valid, else Windows-1252 (the default UndeclaredCharset,
+        // in which 0x81 is no character).
+        {"Caf\xc3\xa9 =?UTF-8?Q?=C3=A9?=", "Caf\xc3\xa9 \xc3\xa9", "Caf\x82 \x82"},
         {"Gr\x81\xe1"
          "e",
-         "Gr\xc3\xbc\xc3\x9f"
+         "Gr?\xc3\xa1"
          "e",
-         "Gr\x81\xe1"
+         "Gr?\xa0"
          "e"},
     };
     for (const Case& c : cases) {
@@ -165,11 +166,12 @@ TEST(Mime, BodiesDecodedAndConverted) {
         {"html only", fixtures::HtmlOnly,
          "Erste & Zeile\nzweite Zeile\n\n* eins\n* zwei \xe2\x82\xac\n",
          "Erste & Zeile\nzweite Zeile\n\n* eins\n* zwei EUR\n"},
+        // Undeclared: UTF-8 where valid, else Windows-1252.
         {"8-bit without MIME", fixtures::EightBitWithoutMime,
-         "Gr\xc3\xbc\xc3\x9f"
-         "e \xe2\x96\x88\xe2\x96\x88\nCaf\xc3\xa9\n",
-         "Gr\x81\xe1"
-         "e \xdb\xdb\nCaf\xc3\xa9\n"},
+         "Gr?\xc3\xa1"
+         "e \xc3\x9b\xc3\x9b\nCaf\xc3\xa9\n",
+         "Gr?\xa0"
+         "e UU\nCaf\x82\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,6 +202,11 @@ TEST(Mime, MultipartEdges) {
     EXPECT_EQ(decoded_body(article, "UTF-8"),
               "plain\n\n+ line\n\n[text/x-patch, n\xc3\xa4me.diff, 7 bytes]\n\nno "
               "headers\n\n[application/pgp-signature, 4 bytes]\n");
+    // A part's type and file name are shown without the controls they were given.
+    EXPECT_EQ(decoded_body(head + "--b\nContent-Type: application/x\x1b[2J; "
+                                  "name*=UTF-8''%1B%5D0%3Bt%07%C2%9B.bin\n\nAAAA\n--b--\n",
+                           "UTF-8"),
+              "[application/x?[2j, ?]0;t??.bin, 4 bytes]\n");
     // A multipart without its boundary in the body is shown as the text it is.
     EXPECT_EQ(decoded_body(head + "just text\n", "UTF-8"), "just text\n");
 }
@@ -214,11 +221,32 @@ TEST(Mime, ArticlesWithoutMimeStayAsTheyAre) {
         const std::string crlf = "Subject: a\r\nFrom: b\r\n\r\nbody\r\n";
         EXPECT_FALSE(article_needs_decoding(crlf, charset));
     }
-    EXPECT_FALSE(article_needs_decoding(fixtures::EightBitWithoutMime, "CP437"));
+    // 8-bit text of no declared set is read as UTF-8 or Windows-1252: a CP437 terminal gets
+    // it converted too.
+    EXPECT_TRUE(article_needs_decoding(fixtures::EightBitWithoutMime, "CP437"));
     EXPECT_TRUE(article_needs_decoding(fixtures::EightBitWithoutMime, "UTF-8"));
+    EXPECT_TRUE(has_mime_headers(fixtures::Base64Latin1));
+}
+
+// A board whose spool holds CP437 articles: "UndeclaredCharset: CP437" gives back the
+// designed display, byte for byte for a CP437 terminal, read as CP437 for the others.
+TEST(Mime, UndeclaredCharsetCp437GivesBackTheDesignedDisplay) {
+    struct Setting {
+        Setting() { Sys.UndeclaredCharset = "CP437"; }
+        ~Setting() { Sys.UndeclaredCharset = SystemControl{}.UndeclaredCharset; }
+    } setting;
+    EXPECT_FALSE(article_needs_decoding(fixtures::EightBitWithoutMime, "CP437"));
     EXPECT_EQ(decode_article(fixtures::EightBitWithoutMime, "CP437"),
               fixtures::EightBitWithoutMime);
-    EXPECT_TRUE(has_mime_headers(fixtures::Base64Latin1));
+    EXPECT_EQ(decoded_body(fixtures::EightBitWithoutMime, "UTF-8"),
+              "Gr\xc3\xbc\xc3\x9f"
+              "e \xe2\x96\x88\xe2\x96\x88\nCaf\xc3\xa9\n");
+    EXPECT_EQ(decode_header_text("Caf\xc3\xa9 =?UTF-8?Q?=C3=A9?=", "CP437"), "Caf\xc3\xa9 \x82");
+    EXPECT_EQ(decode_header_text("Gr\x81\xe1"
+                                 "e",
+                                 "UTF-8"),
+              "Gr\xc3\xbc\xc3\x9f"
+              "e");
 }
 
 TEST(Mime, HeaderOfADecodedArticle) {
@@ -236,6 +264,9 @@ TEST(Mime, HeaderOfADecodedArticle) {
     // A folded Subject of encoded words is one line.
     EXPECT_EQ(decode_article("Subject: =?UTF-8?Q?a?=\r\n =?UTF-8?Q?b?=\r\n\r\nx\n", "UTF-8"),
               "Subject: ab\n\r\nx\n");
+    // A line that begins with CR ends the header, as for the article shown as it stands.
+    EXPECT_EQ(decode_article("Subject: =?UTF-8?Q?a?=\n\r\r\r\nFrom: x\n\nb\n", "UTF-8"),
+              "Subject: a\n\r\r\r\nFrom: x\n\nb\n");
 }
 
 TEST(Mime, HtmlReducedToText) {

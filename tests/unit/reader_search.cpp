@@ -1,8 +1,8 @@
 // Search patterns, header tests on articles, and the parts of the display that can be seen
 // without a caller: hidden headers, colours, cutting and quoted lines.
 #include "common/control.h"
-#include "line/keys.h"
 #include "common/user.h"
+#include "line/keys.h"
 #include "reader/display.h"
 #include "reader/msglist.h"
 #include "reader/screen.h"
@@ -52,6 +52,30 @@ TEST(PatternDefault, SubjectTextCutAndReplyDropped) {
     };
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(pattern_default(line), expected) << line;
+}
+
+// For a UTF-8 caller the offer is cut by columns between whole characters, and within the
+// pattern field's 50 bytes; controls of the article are shown as "?".
+TEST(PatternDefault, CutByColumnsAndWithoutControls) {
+    User = UserRecord{};
+    User.Charset = "UTF-8";
+    const std::string wide = "\xe6\xbc\xa2", umlaut = "\xc3\xbc";
+    auto times = [](const std::string& text, int n) {
+        std::string result;
+        for (int i = 0; i < n; ++i)
+            result += text;
+        return result;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"Subject: " + times(wide, 15) + "\n", "Subject: *" + times(wide, 10) + "*"},
+        {"Subject: " + times(umlaut, 30) + "\n", "Subject: *" + times(umlaut, 19) + "*"},
+        {"Subject: \x1b]0;x\x07\xc2\x9b"
+         "2J\n",
+         "Subject: *?]0;x??2J*"},
+    };
+    for (const auto& [line, expected] : cases)
+        EXPECT_EQ(pattern_default(line), expected) << line;
+    User = UserRecord{};
 }
 
 TEST_F(GroupTest, CachedSubjectAnswersWithoutTheFile) {
