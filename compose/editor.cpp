@@ -151,6 +151,8 @@ void ended_line(int result) {
 
 void call_editor(const std::string& message_file, int port_handle) {
     hand_on_screen_size();
+    // The message file is written in the caller's set; the editor reads and types in it.
+    os::set_environment("VEKCHARSET", User.Charset);
     if (!Sys.Editor) {
         std::string command = builtin_editor_command(port_handle, message_file);
         log_message(4, "Calling editor: \"%s\"", command.c_str());

@@ -1,8 +1,14 @@
 // Header values written by vekpost and vekmail.
 #include "compose/headers.h"
 
+#include "common/charset.h"
+#include "common/colours.h"
 #include "common/control.h"
+#include "common/log.h"
+#include "common/strings.h"
 #include "common/user.h"
+#include "line/port.h"
+#include "posix/os.h"
 
 #include <algorithm>
 #include <cctype>
@@ -182,4 +188,136 @@ std::string folded_header_line(const std::string& name, const std::vector<std::s
         column += 1 + word.size();
     }
     return line + "\n";
+}
+
+namespace {
+
+// The set the caller's text is written in, as the C library names it.
+std::string caller_text_charset() {
+    return shows_bytes_as_they_are(User.Charset) ? std::string("CP437")
+                                                 : charset_setting(User.Charset);
+}
+
+bool is_address_field(std::string_view name) {
+    for (const char* address : {"From", "To", "Cc", "Bcc", "Reply-To", "Sender"})
+        if (compare_nocase(std::string(name).c_str(), address) == 0)
+            return true;
+    return false;
+}
+
+std::string joined_words(const std::string& text) {
+    std::string out;
+    for (const std::string& word : encoded_words(text, "UTF-8"))
+        out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+// An address value with its 8-bit comments, quoted names and bare name words encoded; the
+// addresses themselves are left as they are.
+std::string encoded_address_value(const std::string& value) {
+    std::string out;
+    std::string bare; // bare text since the last comment, quoted name or address
+    auto flush_bare = [&] {
+        out += has_eight_bit(bare) ? encode_header_text(bare, "UTF-8") : bare;
+        bare.clear();
+    };
+    size_t i = 0;
+    while (i < value.size()) {
+        const char c = value[i];
+        if (c == '(' || c == '"') {
+            // A comment (nested ones included) or a quoted name, escapes kept.
+            const char close = c == '(' ? ')' : '"';
+            int depth = 0;
+            size_t end = i;
+            for (; end < value.size(); ++end) {
+                if (value[end] == '\\') {
+                    ++end;
+                    continue;
+                }
+                if (c == '(' && value[end] == '(')
+                    ++depth;
+                else if (value[end] == close && (c == '(' ? --depth == 0 : end > i))
+                    break;
+            }
+            if (end >= value.size()) {
+                bare += value.substr(i);
+                break;
+            }
+            flush_bare();
+            const std::string inside = value.substr(i + 1, end - i - 1);
+            if (!has_eight_bit(inside))
+                out += value.substr(i, end - i + 1);
+            else if (c == '(')
+                out += "(" + joined_words(inside) + ")";
+            else
+                out += joined_words(inside); // a phrase of encoded words needs no quotes
+            i = end + 1;
+        } else if (c == '<') {
+            size_t end = value.find('>', i);
+            end = end == std::string::npos ? value.size() : end + 1;
+            flush_bare();
+            out += value.substr(i, end - i);
+            i = end;
+        } else {
+            bare += c;
+            ++i;
+        }
+    }
+    flush_bare();
+    return out;
+}
+
+} // namespace
+
+bool caller_text_convertible() {
+    return os::charset_known(caller_text_charset());
+}
+
+bool refuse_unconvertible_text(const std::string& message_file) {
+    if (caller_text_convertible())
+        return false;
+    std::string text;
+    if (os::read_regular_file(message_file, text, static_cast<size_t>(64) << 20) != 0 ||
+        !has_eight_bit(text))
+        return false;
+    put_printf("\n%sYour character set %s cannot be converted to UTF-8: "
+               "write your text in plain ASCII or choose another set%s",
+               colour::BrightRed, User.Charset.c_str(), colour::Cyan);
+    log_message(0, "Character set %s cannot be converted to UTF-8 - not sent",
+                User.Charset.c_str());
+    return true;
+}
+
+std::string caller_text_in_utf8(const std::string& text) {
+    if (!has_eight_bit(text))
+        return text;
+    std::string utf8;
+    if (os::convert_text(caller_text_charset(), "UTF-8", text, utf8))
+        return utf8;
+    utf8 = text;
+    for (char& c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            c = '?';
+    return utf8;
+}
+
+std::string encoded_header_field(const std::string& field) {
+    if (!has_eight_bit(field))
+        return field;
+    // Unfolded: the line ends inside the field go, the blanks after them stay.
+    std::string line;
+    for (char c : field)
+        if (c != '\n' && c != '\r')
+            line += c;
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos)
+        return field;
+    const std::string name = line.substr(0, colon);
+    size_t start = line.find_first_not_of(" \t", colon + 1);
+    if (start == std::string::npos)
+        start = line.size();
+    const std::string value = line.substr(start);
+    const std::string encoded =
+        is_address_field(name) ? encoded_address_value(value) : encode_header_text(value, "UTF-8");
+    return line.substr(0, start) + encoded + "\n";
 }

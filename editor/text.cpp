@@ -1,6 +1,8 @@
 // The edited text: loading, writing back, and the editing operations at the cursor.
 #include "editor/text.h"
 
+#include "editor/chars.h"
+
 #include <algorithm>
 
 namespace {
@@ -22,12 +24,33 @@ void refuse(EditText& text, const char* why) {
 const char* const LineFull = "The line is full";
 const char* const TextFull = "The text is full";
 
-// The line is longer than the wrap width after a byte was typed at its end: the last word
-// moves to a new line below, or the line breaks at the width when it has no blank to break at.
+// Before a line of a UTF-8 text is changed, the bytes in it that start no UTF-8 sequence
+// become "?" (one byte for one, so the cursor stays before the same character).
+void make_valid(EditText& text, size_t row) {
+    TextLine& line = text.Lines[row];
+    if (text.Utf8 && !is_valid_utf8(line.Text))
+        line.Text = valid_utf8(line.Text);
+}
+
+// The cursor put after any combining marks at its place: an edit can bring a mark next to it
+// (a join, a letter typed before a mark), and the cursor never stands inside a character.
+void settle(EditText& text) {
+    const std::string& line = current(text).Text;
+    if (!text.Utf8)
+        return;
+    while (text.Col < line.size() && is_joining(line, text.Col))
+        text.Col += utf8_sequence_length(line, text.Col);
+}
+
+// The line is wider than the wrap width after a character was typed at its end: the last
+// word moves to a new line below, or the line breaks at the width when it has no blank to
+// break at.
 void wrap_line(EditText& text) {
     TextLine& line = current(text);
-    const size_t width = text.WrapWidth;
-    size_t blank = line.Text.rfind(' ', width);
+    size_t cut = index_at_column(line.Text, text.WrapWidth, text.Utf8);
+    if (cut == 0)
+        cut = char_end(line.Text, 0, text.Utf8);
+    size_t blank = line.Text.rfind(' ', cut);
     std::string tail;
     if (blank != std::string::npos && blank > 0) {
         tail = line.Text.substr(blank + 1);
@@ -36,8 +59,8 @@ void wrap_line(EditText& text) {
         while (!line.Text.empty() && line.Text.back() == ' ')
             line.Text.pop_back();
     } else {
-        tail = line.Text.substr(width);
-        line.Text.erase(width);
+        tail = line.Text.substr(cut);
+        line.Text.erase(cut);
     }
     TextLine below;
     below.Text = tail;
@@ -50,7 +73,9 @@ void wrap_line(EditText& text) {
 } // namespace
 
 LoadResult load_text(EditText& text, const std::string& bytes) {
+    const bool utf8 = text.Utf8;
     text = EditText{};
+    text.Utf8 = utf8;
     size_t at = 0;
     while (at < bytes.size()) {
         size_t lf = bytes.find('\n', at);
@@ -107,21 +132,41 @@ std::string text_bytes(const EditText& text) {
 }
 
 bool type_char(EditText& text, char c) {
+    return type_text(text, std::string(1, c));
+}
+
+bool type_text(EditText& text, const std::string& character) {
     text.Refusal.clear();
+    if (character.empty())
+        return false;
     TextLine& line = current(text);
-    const bool at_end = text.Col >= line.Text.size();
-    if (!text.Insert && !at_end) {
-        line.Text[text.Col] = c;
-    } else {
-        if (line.Text.size() >= MaxLineLength) {
+    // A refused character leaves the line exactly as it was.
+    const std::string before = line.Text;
+    make_valid(text, text.Row);
+    const size_t at = text.Col;
+    const bool at_end = at >= line.Text.size();
+    // A combining mark is added to the character before it, never put in place of one.
+    const bool mark = text.Utf8 && is_joining(character, 0);
+    if (!text.Insert && !at_end && !mark) {
+        const size_t end = char_end(line.Text, at, text.Utf8);
+        if (line.Text.size() - (end - at) + character.size() > MaxLineLength) {
+            line.Text = before;
             refuse(text, LineFull);
             return false;
         }
-        line.Text.insert(text.Col, 1, c);
+        line.Text.replace(at, end - at, character);
+    } else {
+        if (line.Text.size() + character.size() > MaxLineLength) {
+            line.Text = before;
+            refuse(text, LineFull);
+            return false;
+        }
+        line.Text.insert(at, character);
     }
-    if (at_end && text.WrapWidth > 0 && line.Text.size() > text.WrapWidth) {
+    if (at_end && text.WrapWidth > 0 &&
+        text_columns(line.Text, 0, line.Text.size(), text.Utf8) > text.WrapWidth) {
         if (text.Lines.size() >= MaxLines) {
-            line.Text.pop_back();
+            line.Text = before;
             refuse(text, TextFull);
             return false;
         }
@@ -129,9 +174,10 @@ bool type_char(EditText& text, char c) {
         wrap_line(text);
     } else {
         touch(line);
-        ++text.Col;
+        text.Col = at + character.size();
+        settle(text);
     }
-    text.WantCol = text.Col;
+    text.WantCol = cursor_column(text);
     text.Modified = true;
     return true;
 }
@@ -142,6 +188,7 @@ bool split_line(EditText& text) {
         refuse(text, TextFull);
         return false;
     }
+    make_valid(text, text.Row);
     TextLine& line = current(text);
     TextLine below;
     below.Text = line.Text.substr(text.Col);
@@ -158,10 +205,13 @@ bool split_line(EditText& text) {
 bool delete_before(EditText& text) {
     text.Refusal.clear();
     if (text.Col > 0) {
+        make_valid(text, text.Row);
         TextLine& line = current(text);
-        line.Text.erase(text.Col - 1, 1);
+        const size_t start = char_start(line.Text, text.Col, text.Utf8);
+        line.Text.erase(start, text.Col - start);
         touch(line);
-        text.WantCol = --text.Col;
+        text.Col = start;
+        text.WantCol = cursor_column(text);
         text.Modified = true;
         return true;
     }
@@ -181,7 +231,8 @@ bool delete_at(EditText& text) {
     text.Refusal.clear();
     TextLine& line = current(text);
     if (text.Col < line.Text.size()) {
-        line.Text.erase(text.Col, 1);
+        make_valid(text, text.Row);
+        line.Text.erase(text.Col, char_end(line.Text, text.Col, text.Utf8) - text.Col);
     } else {
         if (text.Row + 1 >= text.Lines.size())
             return false;
@@ -190,6 +241,8 @@ bool delete_at(EditText& text) {
             refuse(text, LineFull);
             return false;
         }
+        make_valid(text, text.Row);
+        make_valid(text, text.Row + 1);
         // A line joined at the end of the text keeps the line end the lower line had, so a
         // text that ended without one still does.
         const bool last = text.Row + 2 == text.Lines.size();
@@ -199,12 +252,13 @@ bool delete_at(EditText& text) {
         touch(current(text));
         if (last && end.empty())
             current(text).End.clear();
-        text.WantCol = text.Col;
+        settle(text);
+        text.WantCol = cursor_column(text);
         text.Modified = true;
         return true;
     }
     touch(line);
-    text.WantCol = text.Col;
+    text.WantCol = cursor_column(text);
     text.Modified = true;
     return true;
 }
@@ -222,34 +276,34 @@ bool delete_line(EditText& text) {
         if (text.Row >= text.Lines.size())
             text.Row = text.Lines.size() - 1;
     }
-    text.Col = std::min(text.WantCol, current(text).Text.size());
+    text.Col = index_at_column(current(text).Text, text.WantCol, text.Utf8);
     text.Modified = true;
     return true;
 }
 
 bool cursor_left(EditText& text) {
     if (text.Col > 0) {
-        --text.Col;
+        text.Col = char_start(current(text).Text, text.Col, text.Utf8);
     } else if (text.Row > 0) {
         --text.Row;
         text.Col = current(text).Text.size();
     } else {
         return false;
     }
-    text.WantCol = text.Col;
+    text.WantCol = cursor_column(text);
     return true;
 }
 
 bool cursor_right(EditText& text) {
     if (text.Col < current(text).Text.size()) {
-        ++text.Col;
+        text.Col = char_end(current(text).Text, text.Col, text.Utf8);
     } else if (text.Row + 1 < text.Lines.size()) {
         ++text.Row;
         text.Col = 0;
     } else {
         return false;
     }
-    text.WantCol = text.Col;
+    text.WantCol = cursor_column(text);
     return true;
 }
 
@@ -257,7 +311,7 @@ bool cursor_up(EditText& text, size_t count) {
     if (text.Row == 0)
         return false;
     text.Row -= std::min(count, text.Row);
-    text.Col = std::min(text.WantCol, current(text).Text.size());
+    text.Col = index_at_column(current(text).Text, text.WantCol, text.Utf8);
     return true;
 }
 
@@ -266,7 +320,7 @@ bool cursor_down(EditText& text, size_t count) {
     if (text.Row >= last)
         return false;
     text.Row = std::min(last, text.Row + count);
-    text.Col = std::min(text.WantCol, current(text).Text.size());
+    text.Col = index_at_column(current(text).Text, text.WantCol, text.Utf8);
     return true;
 }
 
@@ -280,13 +334,16 @@ bool cursor_home(EditText& text) {
 
 bool cursor_end(EditText& text) {
     const size_t end = current(text).Text.size();
-    text.WantCol = end;
-    if (text.Col == end)
-        return false;
+    const bool moved = text.Col != end;
     text.Col = end;
-    return true;
+    text.WantCol = cursor_column(text);
+    return moved;
 }
 
 bool is_quoted(const std::string& line) {
     return !line.empty() && line[0] == '>';
+}
+
+size_t cursor_column(const EditText& text) {
+    return text_columns(text.Lines[text.Row].Text, 0, text.Col, text.Utf8);
 }

@@ -16,22 +16,24 @@ struct TextLine {
     bool Touched = false;
 };
 
-// The edited text and the cursor. Row and Col index Lines and the bytes of a line; Col may be
-// the line's length (after its last byte).
+// The edited text and the cursor. Row and Col index Lines and the bytes of a line; Col is
+// always at the start of a character (editor/chars.h) or at the line's end.
 struct EditText {
     std::vector<TextLine> Lines;
     size_t Row = 0;
     size_t Col = 0;
-    size_t WantCol = 0; // the column that up and down keep to across shorter lines
+    size_t WantCol = 0; // the screen column that up and down keep to across shorter lines
     bool Insert = true; // false: typing overwrites
     bool Modified = false;
-    size_t WrapWidth = 78; // a line typed past this many bytes wraps at its last blank
+    bool Utf8 = false;     // the text is UTF-8; else every byte is one character
+    size_t WrapWidth = 78; // a line typed past this many columns wraps at its last blank
     std::string Refusal;   // why the last operation was refused, empty when it was not
 };
 
 enum class LoadResult { Ok, TooManyLines, LineTooLong };
 
-// Splits the bytes into lines at LF. A CR before the LF stays part of the line end.
+// Splits the bytes into lines at LF. A CR before the LF stays part of the line end. The text's
+// set (Utf8) is kept.
 LoadResult load_text(EditText& text, const std::string& bytes);
 // The bytes of the whole text: untouched lines as read, every other line with an LF.
 std::string text_bytes(const EditText& text);
@@ -43,8 +45,12 @@ std::string text_bytes(const EditText& text);
 void start_below_header(EditText& text);
 
 // Editing at the cursor. Each returns false (and sets Refusal when a limit was in the way)
-// when nothing changed.
+// when nothing changed. A line of a UTF-8 text that is changed is made valid UTF-8 first (a
+// byte that starts no sequence becomes U+FFFD), so a saved text is valid wherever it was
+// edited.
 bool type_char(EditText& text, char c);
+// Types one character: its bytes, whole (a combining mark joins the character before it).
+bool type_text(EditText& text, const std::string& character);
 bool split_line(EditText& text);    // Enter
 bool delete_before(EditText& text); // Backspace: joins with the line above at the start
 bool delete_at(EditText& text);     // Delete: joins the line below at the end
@@ -60,3 +66,6 @@ bool cursor_end(EditText& text);
 
 // A line shown in the quote colour: one that begins with ">".
 bool is_quoted(const std::string& line);
+
+// The screen column of the cursor in its line (the columns of what stands before it).
+size_t cursor_column(const EditText& text);

@@ -1,10 +1,12 @@
 // veked: start-up, the key loop, save and the exit routine.
 #include "editor/veked.h"
 
+#include "common/charset.h"
 #include "common/colours.h"
 #include "common/control.h"
 #include "common/exit.h"
 #include "common/log.h"
+#include "editor/chars.h"
 #include "editor/input.h"
 #include "editor/screen.h"
 #include "editor/text.h"
@@ -132,6 +134,18 @@ void send(const std::string& bytes) {
     put(bytes.c_str(), static_cast<int>(bytes.size()));
 }
 
+// The caller's character set: the one vekpost and vekmail hand on in VEKCHARSET, else the one
+// of the locale. Empty when neither names one the system knows, and for the plain C locale,
+// which names none: the bytes are then taken as they come, as a CP437 terminal sends them.
+std::string caller_charset() {
+    const char* handed = std::getenv("VEKCHARSET");
+    if (handed && *handed)
+        return charset_setting(handed);
+    const std::string setting = charset_setting(os::locale_charset());
+    const bool plain_c = setting == "ASCII" || setting == "ANSI_X3.4-1968";
+    return plain_c ? std::string() : setting;
+}
+
 // The status line holding a message instead of the position.
 std::string message_line(const std::string& message, ScreenSize size) {
     std::string line = " " + message;
@@ -140,6 +154,85 @@ std::string message_line(const std::string& message, ScreenSize size) {
 }
 
 } // namespace
+
+TypedBytes typed_bytes(const std::string& charset) {
+    TypedBytes bytes;
+    for (int c = 0x20; c < 0x7F; ++c)
+        bytes.Printable[c] = true;
+    if (charset == "ASCII" || charset == "UTF-8")
+        return bytes;
+    const bool as_they_are = shows_bytes_as_they_are(charset);
+    for (int c = 0x80; c <= 0xFF; ++c) {
+        if (as_they_are) {
+            bytes.Printable[c] = true;
+            continue;
+        }
+        std::string utf8;
+        const std::string byte(1, static_cast<char>(c));
+        if (!os::convert_text(charset, "UTF-8", byte, utf8))
+            continue;
+        const size_t length = utf8_sequence_length(utf8, 0);
+        bytes.Printable[c] =
+            length == utf8.size() && length > 1 && utf8_code_point(utf8, 0, length) >= 0xA0;
+    }
+    return bytes;
+}
+
+bool edit_key(EditText& text, int key, const std::string& character, const TypedBytes& typed) {
+    switch (key) {
+    case edkey::Enter:
+        split_line(text);
+        break;
+    case edkey::Backspace:
+        delete_before(text);
+        break;
+    case edkey::Delete:
+        delete_at(text);
+        break;
+    case edkey::Left:
+        cursor_left(text);
+        break;
+    case edkey::Right:
+        cursor_right(text);
+        break;
+    case edkey::Up:
+        cursor_up(text);
+        break;
+    case edkey::Down:
+        cursor_down(text);
+        break;
+    case edkey::Home:
+        cursor_home(text);
+        break;
+    case edkey::End:
+        cursor_end(text);
+        break;
+    case edkey::Insert:
+    case 'V' - 64:
+        text.Insert = !text.Insert;
+        break;
+    case 'Y' - 64:
+        delete_line(text);
+        break;
+    case '\t':
+        do {
+            if (!type_char(text, ' '))
+                break;
+        } while (cursor_column(text) % 8 != 0);
+        break;
+    case edkey::Character:
+        // C1 control characters are no text.
+        if (text.Utf8 && utf8_code_point(character, 0, character.size()) >= 0xA0)
+            type_text(text, character);
+        break;
+    default:
+        if (key < 0 || key > 0xFF || !typed.Printable[key])
+            return false;
+        type_char(text, static_cast<char>(key));
+        break;
+    }
+    return true;
+}
 
 int veked_main(int argc, char** argv) {
     if (argc != 3)
@@ -183,6 +276,10 @@ int veked_main(int argc, char** argv) {
                " characters: cannot edit it.");
     }
     text.WrapWidth = static_cast<size_t>(size.Cols - 2 < 78 ? size.Cols - 2 : 78);
+    const std::string charset = caller_charset();
+    text.Utf8 = charset == "UTF-8";
+    const TypedBytes typed = typed_bytes(charset);
+    log_message(6, "veked: Character set %s", charset.empty() ? "(bytes)" : charset.c_str());
     Editing = &text;
     EditingPath = path;
     start_below_header(text);
@@ -193,7 +290,7 @@ int veked_main(int argc, char** argv) {
     ShownScreen shown;
     std::string message;
     const char* message_colour = colour::BrightRed;
-    KeyDecoder keys(next_byte);
+    KeyDecoder keys(next_byte, text.Utf8);
     for (;;) {
         scroll_to_cursor(text, view, size);
         if (message.empty())
@@ -206,34 +303,7 @@ int veked_main(int argc, char** argv) {
         message_colour = colour::BrightRed;
 
         int key = keys.read();
-        switch (key) {
-        case edkey::Enter:
-            split_line(text);
-            break;
-        case edkey::Backspace:
-            delete_before(text);
-            break;
-        case edkey::Delete:
-            delete_at(text);
-            break;
-        case edkey::Left:
-            cursor_left(text);
-            break;
-        case edkey::Right:
-            cursor_right(text);
-            break;
-        case edkey::Up:
-            cursor_up(text);
-            break;
-        case edkey::Down:
-            cursor_down(text);
-            break;
-        case edkey::Home:
-            cursor_home(text);
-            break;
-        case edkey::End:
-            cursor_end(text);
-            break;
+        switch (edit_key(text, key, keys.text(), typed) ? edkey::None : key) {
         case edkey::PageUp:
             if (cursor_up(text, page))
                 view.Top -= view.Top < page ? view.Top : page;
@@ -244,13 +314,6 @@ int veked_main(int argc, char** argv) {
             if (view.Top > text.Row)
                 view.Top = text.Row;
             break;
-        case edkey::Insert:
-        case 'V' - 64:
-            text.Insert = !text.Insert;
-            break;
-        case 'Y' - 64:
-            delete_line(text);
-            break;
         case 'R' - 64:
             shown.Valid = false;
             break;
@@ -258,12 +321,6 @@ int veked_main(int argc, char** argv) {
             send(help_screen());
             keys.read();
             shown.Valid = false;
-            break;
-        case '\t':
-            do {
-                if (!type_char(text, ' '))
-                    break;
-            } while (text.Col % 8 != 0 && text.Col != 0);
             break;
         case 'Z' - 64: {
             int err = os::write_file_beside(path, text_bytes(text));
@@ -287,10 +344,6 @@ int veked_main(int argc, char** argv) {
                 finish(Aborted);
             break;
         }
-        default:
-            if ((key >= 0x20 && key <= 0x7E) || (key >= 0x80 && key <= 0xFF))
-                type_char(text, static_cast<char>(key));
-            break;
         }
         if (!text.Refusal.empty()) {
             message = text.Refusal;

@@ -229,9 +229,65 @@ bool check_mail_header(const std::string& message_file) {
     return from && to && order;
 }
 
+std::string outgoing_mail(const std::string& text) {
+    if (!has_eight_bit(text))
+        return text;
+    // The header's fields, each with its continuation lines, up to the empty line.
+    std::vector<std::string> fields;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(at, end - at);
+        if (is_empty_line(line))
+            break;
+        if ((line[0] == ' ' || line[0] == '\t') && !fields.empty())
+            fields.back() += line;
+        else
+            fields.push_back(line);
+        at = end;
+    }
+    const std::string body = text.substr(at);
+    bool mime = has_eight_bit(body);
+    for (const std::string& field : fields)
+        mime = mime || (starts_nocase(field, "Subject:") && has_eight_bit(field));
+    std::string out;
+    for (const std::string& field : fields) {
+        const bool declared = starts_nocase(field, "MIME-Version:") ||
+                              starts_nocase(field, "Content-Type:") ||
+                              starts_nocase(field, "Content-Transfer-Encoding:");
+        if (mime && declared)
+            continue;
+        std::string converted = encoded_header_field(caller_text_in_utf8(field));
+        if (converted.back() != '\n')
+            converted += '\n'; // the header's last line, the text's end without a line end
+        out += converted;
+    }
+    if (mime)
+        out += Utf8MimeLines;
+    return out + caller_text_in_utf8(body);
+}
+
 bool send_mail(const std::string& message_file) {
     put_printf("\n%sSending message...%s", colour::BrightCyan, colour::Cyan);
     add_uupc_user();
+    // 8-bit text leaves in UTF-8, from a copy: the caller's own file stays in the caller's
+    // set for another edit.
+    std::string text;
+    std::string sent_file = message_file;
+    if (os::read_regular_file(message_file, text, static_cast<size_t>(64) << 20) == 0) {
+        const std::string outgoing = outgoing_mail(text);
+        if (outgoing != text) {
+            sent_file = os::create_unique_file(user_directory(), "m");
+            if (sent_file.empty() || os::write_file_beside(sent_file, outgoing) != 0) {
+                if (!sent_file.empty())
+                    std::remove(sent_file.c_str());
+                put_printf("\n%sThe message could not be sent%s", colour::BrightRed, colour::Cyan);
+                log_message(0, "Couldn't write the outgoing copy of %s", message_file.c_str());
+                return false;
+            }
+        }
+    }
     const char* transport = "rmail";
     int result = -1;
     if (Sys.MailTransport == MailTransportKind::Sendmail) {
@@ -243,13 +299,15 @@ bool send_mail(const std::string& message_file) {
             // -t: the addressees come from the To, Cc and Bcc lines; -oi: a line holding a
             // single dot is text, not the end of the message.
             log_message(5, "Sending with \"%s -t -oi\"", program.c_str());
-            result = run_program(std::vector<std::string>{program, "-t", "-oi"}, message_file);
+            result = run_program(std::vector<std::string>{program, "-t", "-oi"}, sent_file);
         }
     } else {
         // rmail takes the addressees from the To and Cc lines of the file.
         // The path is one argument, whatever blanks the caller's folder name holds.
-        result = run_program(std::vector<std::string>{"rmail", "-otf" + message_file});
+        result = run_program(std::vector<std::string>{"rmail", "-otf" + sent_file});
     }
+    if (sent_file != message_file)
+        std::remove(sent_file.c_str());
     put("\n");
     if (result != 0) {
         put_printf("\n%sThe message could not be sent%s", colour::BrightRed, colour::Cyan);

@@ -19,8 +19,14 @@ bool compose_new_mail(const std::string& message_file);
 // To line follows.
 bool check_mail_header(const std::string& message_file);
 
-// Hands the message over, as MailTransport says: to "rmail -otf<file>", or on the standard
-// input of "sendmail -t -oi" (sendmail found on PATH, else /usr/sbin/sendmail); both take the
+// The message as it leaves the board: without 8-bit bytes exactly as written; else in UTF-8,
+// the 8-bit header text as encoded words, and, when the Subject or the body holds 8-bit
+// bytes, the MIME lines of UTF-8 text at the header's end in place of any the caller wrote.
+std::string outgoing_mail(const std::string& text);
+
+// Hands the message over (as outgoing_mail makes it, from a file of its own when that
+// differs), as MailTransport says: to "rmail -otf<file>", or on the standard input of
+// "sendmail -t -oi" (sendmail found on PATH, else /usr/sbin/sendmail); both take the
 // addressees from the header. False (told to the caller and logged) when the program cannot be
 // started or reports a failure.
 bool send_mail(const std::string& message_file);

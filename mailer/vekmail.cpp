@@ -9,6 +9,7 @@
 #include "common/user.h"
 #include "compose/deadtext.h"
 #include "compose/editor.h"
+#include "compose/headers.h"
 #include "compose/session.h"
 #include "line/keys.h"
 #include "line/port.h"
@@ -65,6 +66,10 @@ void edit_loop() {
         }
         if (!acceptable || (key != 's' && key != 'S'))
             continue;
+        if (refuse_unconvertible_text(compose::MessageFile)) {
+            run_editor = false;
+            continue;
+        }
         // A second try after a failed hand-over must not sign the message again.
         if (!signed_once) {
             append_signature(compose::MessageFile, compose::MailboxName, MailSignatures);

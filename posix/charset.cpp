@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <clocale>
 #include <iconv.h>
+#include <langinfo.h>
 #include <locale.h>
 #include <map>
 #include <utility>
@@ -51,6 +52,16 @@ bool is_utf8_name(const std::string& name) {
 }
 
 } // namespace
+
+std::string locale_charset() {
+    locale_t named = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (named == static_cast<locale_t>(0))
+        return {};
+    const char* codeset = ::nl_langinfo_l(CODESET, named);
+    std::string name = codeset ? codeset : "";
+    ::freelocale(named);
+    return name;
+}
 
 bool charset_known(const std::string& name) {
     return !name.empty() && converter("UTF-8", name) != NoConverter &&

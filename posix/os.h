@@ -150,6 +150,10 @@ int read_console_byte(unsigned char* byte);
 int wait_console_input(int timeout_ms);
 
 // ---- character sets ----
+// The character set of the locale that the environment names (LC_ALL, LC_CTYPE, LANG), as
+// the C library calls it ("UTF-8", "ANSI_X3.4-1968" for the plain C locale); empty when the
+// environment names no locale the system has. The program's own locale is not changed.
+std::string locale_charset();
 // True when the C library converts between the named set and UTF-8 both ways.
 bool charset_known(const std::string& name);
 // Converts text from one set to another with the C library's iconv. Characters the target

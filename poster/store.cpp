@@ -5,13 +5,13 @@
 #include "common/control.h"
 #include "common/exit.h"
 #include "common/log.h"
-#include "news/newstree.h"
-#include "line/port.h"
-#include "news/rights.h"
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "common/user.h"
 #include "compose/headers.h"
+#include "line/port.h"
+#include "news/newstree.h"
+#include "news/rights.h"
 #include "posix/os.h"
 #include "poster/feeds.h"
 
@@ -158,16 +158,24 @@ ComposedArticle read_composed_article(std::FILE* composed) {
             article.EightBitBody = static_cast<unsigned char>(block[i]) >= 0x80;
     std::clearerr(composed);
     std::fseek(composed, article.BodyStart, SEEK_SET);
+    if (article.EightBitBody) {
+        std::string body;
+        while ((n = std::fread(block, 1, sizeof block, composed)) > 0)
+            body.append(block, n);
+        std::clearerr(composed);
+        std::fseek(composed, article.BodyStart, SEEK_SET);
+        article.Utf8Body = caller_text_in_utf8(body);
+    }
     return article;
 }
 
 std::string stored_header(const ArticleHeader& article, const ComposedArticle& composed) {
     const bool mime = composed.EightBitBody || has_eight_bit(article.Subject);
-    const std::string charset = mime_charset_name(User.Charset);
     std::string header;
     header += "Path: " + Sys.SiteName.value_or("") + "\n";
     header += "Newsgroups: " + article.Newsgroups + "\n";
-    header += "Subject: " + encode_header_text(article.Subject, charset) + "\n";
+    header +=
+        "Subject: " + encode_header_text(caller_text_in_utf8(article.Subject), "UTF-8") + "\n";
     header += "Message-ID: " + article.MessageId + "\n";
     header += "From: " + user_address();
     if (User.FullName && compare_nocase(User.FullName->c_str(), "(NULL)") != 0) {
@@ -176,7 +184,7 @@ std::string stored_header(const ArticleHeader& article, const ComposedArticle& c
         name.erase(std::remove(name.begin(), name.end(), '\r'), name.end());
         if (has_eight_bit(name)) {
             std::string encoded;
-            for (const std::string& word : encoded_words(name, charset))
+            for (const std::string& word : encoded_words(caller_text_in_utf8(name), "UTF-8"))
                 encoded += (encoded.empty() ? "" : " ") + word;
             name = encoded;
         }
@@ -186,11 +194,8 @@ std::string stored_header(const ArticleHeader& article, const ComposedArticle& c
     header += "Date: " + article.Date + "\n";
     if (!article.References.empty())
         header += folded_header_line("References", header_words(article.References));
-    if (mime) {
-        header += "MIME-Version: 1.0\n";
-        header += "Content-Type: text/plain; charset=" + charset + "\n";
-        header += "Content-Transfer-Encoding: 8bit\n";
-    }
+    if (mime)
+        header += Utf8MimeLines;
     bool has_organization = false;
     for (const std::string& field : composed.Fields) {
         const std::string name = header_field_name(field);
@@ -199,7 +204,7 @@ std::string stored_header(const ArticleHeader& article, const ComposedArticle& c
             continue;
         if (compare_nocase(name.c_str(), "Organization") == 0)
             has_organization = true;
-        header += field;
+        header += encoded_header_field(caller_text_in_utf8(field));
     }
     if (!has_organization && Sys.Organization)
         header += "Organization: " + *Sys.Organization + "\n";
@@ -362,7 +367,12 @@ std::optional<std::string> write_messgae(std::FILE* composed, int index,
     std::fseek(composed, prepared->BodyStart, SEEK_SET);
     const std::string header = stored_header(article, *prepared);
     bool written = std::fwrite(header.data(), 1, header.size(), out) == header.size();
-    written = written && copy_body(composed, out);
+    if (prepared->EightBitBody) {
+        FilePtr body(os::open_memory_stream(prepared->Utf8Body));
+        written = written && body && copy_body(body.get(), out);
+    } else {
+        written = written && copy_body(composed, out);
+    }
     written = std::fflush(out) == 0 && written;
     written = std::fclose(out) == 0 && written;
     if (!written) {

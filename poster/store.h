@@ -1,8 +1,8 @@
 // The article store: completing the header, numbering, expiring and writing articles.
 #pragma once
 
-#include "news/groups.h"
 #include "compose/reply.h"
+#include "news/groups.h"
 
 #include <cstdio>
 #include <optional>
@@ -23,10 +23,11 @@ struct ComposedArticle {
     std::vector<std::string> Fields;
     long BodyStart = 0;        // the stream offset of the body's first byte
     bool EightBitBody = false; // the body holds a byte above 127
+    std::string Utf8Body;      // an 8-bit body converted to UTF-8 (empty otherwise)
 };
 
-// Reads the composed text's header from the stream's start and looks through its body. The
-// stream is left at the body's start.
+// Reads the composed text's header from the stream's start and looks through its body (an
+// 8-bit body is read whole and converted to UTF-8). The stream is left at the body's start.
 ComposedArticle read_composed_article(std::FILE* composed);
 
 // The name of a header field: the text before the first colon, trailing blanks removed;
@@ -34,11 +35,12 @@ ComposedArticle read_composed_article(std::FILE* composed);
 std::string header_field_name(const std::string& line);
 
 // The header of a stored copy, its ending empty line included: the lines the poster writes
-// itself (Path, Newsgroups, Subject, Message-ID, From, Date, References; the MIME lines when
-// the Subject or the body holds 8-bit bytes), then the composed fields that the poster does
-// not write itself (names compared in any letter case, with or without a blank after the
-// colon; Approved lines and the lines only a news server writes, such as Xref and
-// NNTP-Posting-Host, are never taken), then Organization when the text has none.
+// itself (Path, Newsgroups, Subject, Message-ID, From, Date, References; the MIME lines of
+// UTF-8 text when the Subject or the body holds 8-bit bytes), then the composed fields that
+// the poster does not write itself (names compared in any letter case, with or without a
+// blank after the colon; Approved lines and the lines only a news server writes, such as Xref
+// and NNTP-Posting-Host, are never taken), then Organization when the text has none. The
+// caller's 8-bit text is converted to UTF-8, in the header as encoded words.
 std::string stored_header(const ArticleHeader& article, const ComposedArticle& composed);
 
 // Copies the body from the stream's position to its end, every CR LF written as LF. False

@@ -9,6 +9,7 @@
 #include "common/user.h"
 #include "compose/deadtext.h"
 #include "compose/editor.h"
+#include "compose/headers.h"
 #include "compose/reply.h"
 #include "compose/session.h"
 #include "line/keys.h"
@@ -78,6 +79,10 @@ void edit_loop(const ArticleHeader& answered) {
             put_printf("\n%sPosting to %s%s%s is not allowed%s", colour::BrightRed,
                        colour::BrightCyan, refused.c_str(), colour::BrightRed, colour::Cyan);
             log_message(5, "User not allowed to post to %s", refused.c_str());
+            run_editor = false;
+            continue;
+        }
+        if (refuse_unconvertible_text(compose::MessageFile)) {
             run_editor = false;
             continue;
         }

@@ -29,7 +29,7 @@ elif [ $# -gt 0 ]; then
     shift
 fi
 BUILD_DIR=${VEK_FUZZ_BUILD_DIR:-build-fuzz}
-ALL_TARGETS=(control grouplist join settings passwd mailheader help keys telnet store display)
+ALL_TARGETS=(control grouplist join settings passwd mailheader help keys telnet store display veked)
 TARGETS=("$@")
 if ((${#TARGETS[@]} == 0)); then
     TARGETS=("${ALL_TARGETS[@]}")

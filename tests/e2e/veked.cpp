@@ -115,6 +115,36 @@ TEST_F(Veked, UntouchedLinesStayByteForByte) {
     EXPECT_NE(line->received().find("\x1b[0;40;32m> quoted \xe9\xff tab.[31m"), std::string::npos);
 }
 
+TEST_F(Veked, TheCallersSetFromTheStartingProgramElseFromTheLocale) {
+    const Environment size = {{"LINES", "10"}, {"COLUMNS", "30"}};
+    struct Case {
+        const char* what;
+        Environment env;
+        std::string keys;
+        std::string saved;
+    } cases[] = {
+        // A UTF-8 locale: a character is typed whole, a broken sequence is dropped, and
+        // Backspace takes a whole character.
+        {"locale", {{"LANG", "C.UTF-8"}}, "Caf\xc3\xa9\xc3(\xe2\x82\xac\x7f!", "Caf\xc3\xa9(!\n"},
+        // The set handed on by vekpost or vekmail wins over the locale.
+        {"handed on",
+         {{"LANG", "C.UTF-8"}, {"VEKCHARSET", "CP437"}},
+         "Caf\x82\x7f\x82",
+         "Caf\x82\n"},
+        {"ASCII", {{"VEKCHARSET", "ASCII"}}, "Caf\x82\xc3\xa9!", "Caf!\n"},
+        // The plain C locale names no set: bytes are taken as they come.
+        {"C locale", {{"LANG", "C"}}, "Caf\x82", "Caf\x82\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Environment env = size;
+        env.insert(c.env.begin(), c.env.end());
+        start("", Kind::Socket, env);
+        EXPECT_EQ(edit(c.keys + "\x1a").status, 0);
+        EXPECT_EQ(text(), c.saved);
+    }
+}
+
 TEST_F(Veked, PagingAndDeletingLines) {
     std::string before;
     for (int i = 0; i < 40; ++i)

@@ -1,5 +1,5 @@
 // A remote caller inside vek answers an article with the real vekpost, vekmail and veked,
-// writing the text entirely over the line.
+// writing the text entirely over the line; 8-bit text leaves in UTF-8 whatever the caller's set.
 #include "e2e/reader_session.h"
 
 #include <sys/stat.h>
@@ -22,6 +22,7 @@ class EditorReplies : public Session {
                             "#!/bin/sh\ncp \"${1#-otf}\" '" + stubs + "/rmail.seen'\n");
         ::chmod((stubs + "/rmail").c_str(), 0755);
         settings();
+        user_vek += charset_setting();
         inst.add_user(Installation::DefaultUser, user_vek, "local.test 1 \n");
         // No Editor line: vekpost and vekmail run the built-in veked command.
         caller = std::make_unique<harness::RemoteCaller>(
@@ -47,7 +48,27 @@ class EditorReplies : public Session {
         return editor;
     }
 
+    // A line for User.Vek that chooses the caller's set; none: the default, CP437.
+    virtual std::string charset_setting() const { return ""; }
+
+    // Quits and starts vek again, at the article after the one answered: the reader's list
+    // of articles is made when it enters the group.
+    void restart() {
+        EXPECT_EQ(quit(), 0);
+        mark = 0;
+        start("local.test 1 \n");
+        wait_for(prompt("local.test", 1));
+    }
+
     std::string stubs;
+};
+
+const std::string Utf8Mime = "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
+                             "Content-Transfer-Encoding: 8bit\n";
+
+class Utf8EditorReplies : public EditorReplies {
+  protected:
+    std::string charset_setting() const override { return "Charset: UTF-8\n"; }
 };
 
 TEST_F(EditorReplies, FollowUpWrittenOverTheLineIsStoredAndQueued) {
@@ -74,6 +95,52 @@ TEST_F(EditorReplies, MailReplyWrittenOverTheLineReachesRmail) {
         << testing::PrintToString(mail);
     EXPECT_NE(mail.find(">Does it work?\n"), std::string::npos) << mail;
     EXPECT_NE(mail.find("\nMy answer by mail.\n"), std::string::npos) << mail;
+    // ASCII text leaves as it always did.
+    EXPECT_EQ(mail.find("MIME-Version"), std::string::npos) << mail;
+}
+
+TEST_F(EditorReplies, Cp437CallersTextLeavesInUtf8AndReadsBackInCp437) {
+    answer("r", "Caf\x82 au lait");
+    const std::string stored = harness::read_file(inst.group_dir("local.test") + "/2");
+    EXPECT_NE(stored.find(Utf8Mime), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\nCaf\xc3\xa9 au lait\n"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("IBM437"), std::string::npos) << stored;
+
+    // A mail reply with 8-bit text declares it too.
+    answer("m", "Gr\x81\xe1"
+                "e");
+    const std::string mail = harness::read_file(stubs + "/rmail.seen");
+    EXPECT_NE(mail.find(Utf8Mime + "\n"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("\nGr\xc3\xbc\xc3\x9f"
+                        "e\n"),
+              std::string::npos)
+        << mail;
+
+    // The caller reads the article back in CP437.
+    restart();
+    EXPECT_NE(press("\r").find("Caf\x82 au lait"), std::string::npos);
+    EXPECT_EQ(quit(), 0);
+}
+
+TEST_F(Utf8EditorReplies, CharactersTypedInVekedAreStoredWhole) {
+    // Backspace takes the whole "\xc3\x9f", and the retyped one is stored whole again.
+    answer("r", "Caf\xc3\xa9 \xc3\xbc"
+                "ber Stra\xc3\x9f\x7f\xc3\x9f"
+                "e");
+    const std::string stored = harness::read_file(inst.group_dir("local.test") + "/2");
+    EXPECT_NE(stored.find(Utf8Mime), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\nCaf\xc3\xa9 \xc3\xbc"
+                          "ber Stra\xc3\x9f"
+                          "e\n"),
+              std::string::npos)
+        << testing::PrintToString(stored);
+    // A UTF-8 caller reads it back as typed.
+    restart();
+    EXPECT_NE(press("\r").find("Caf\xc3\xa9 \xc3\xbc"
+                               "ber Stra\xc3\x9f"
+                               "e"),
+              std::string::npos);
+    EXPECT_EQ(quit(), 0);
 }
 
 // What the caller types as soon as the editor shows goes below the header: a new article's

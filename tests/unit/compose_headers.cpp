@@ -139,3 +139,36 @@ TEST(References, TrimmedByWholeIdsAndFolded) {
     EXPECT_EQ(header_words(unfolded.substr(std::string("References:").size())), kept);
     EXPECT_EQ(folded_header_line("References", {"<a@b>", "<c@d>"}), "References: <a@b> <c@d>\n");
 }
+
+TEST(OutgoingText, TheCallersTextLeavesInUtf8WithEncodedHeaderWords) {
+    const std::string saved = User.Charset;
+    struct Case {
+        const char* charset;
+        std::string field;
+        std::string expected;
+    } cases[] = {
+        {"CP437", "Subject: Caf\x82\n", "Subject: =?UTF-8?Q?Caf=C3=A9?=\n"},
+        {"ISO-8859-1",
+         "Subject: \xfc"
+         "ber\n",
+         "Subject: =?UTF-8?Q?=C3=BCber?=\n"},
+        {"UTF-8", "Subject: broken \xc3(\n", "Subject: broken ?(\n"},
+        {"UTF-8", "Subject: a\n b\xc3\xa9\n", "Subject: a =?UTF-8?Q?b=C3=A9?=\n"},
+        {"CP437", "Keywords: K\x84se, Brot\n", "Keywords: =?UTF-8?Q?K=C3=A4se=2C?= Brot\n"},
+        // A set the system does not know: its bytes were taken as CP437 bytes.
+        {"NO-SUCH-SET", "Subject: \x82\n", "Subject: =?UTF-8?Q?=C3=A9?=\n"},
+        // Address fields: the names are encoded, the addresses left alone.
+        {"UTF-8", "From: jm@x.de (J\xc3\xbcrgen M\xc3\xbcller)\n",
+         "From: jm@x.de (=?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?=)\n"},
+        {"UTF-8", "To: \"M\xc3\xbcller, J\" <jm@x.de>, a@b.c (plain)\n",
+         "To: =?UTF-8?Q?M=C3=BCller=2C_J?= <jm@x.de>, a@b.c (plain)\n"},
+        {"CP437", "cc: J\x81rgen <jm@x.de>\n", "cc: =?UTF-8?Q?J=C3=BCrgen?= <jm@x.de>\n"},
+        // ASCII stays exactly as it is, line end and all.
+        {"CP437", "X-A: plain (text)\r\n", "X-A: plain (text)\r\n"},
+    };
+    for (const Case& c : cases) {
+        User.Charset = c.charset;
+        EXPECT_EQ(encoded_header_field(caller_text_in_utf8(c.field)), c.expected) << c.field;
+    }
+    User.Charset = saved;
+}

@@ -71,3 +71,48 @@ TEST(EditorInput, EnterIsOneKeyWhateverLineEndTheTerminalSends) {
     EXPECT_EQ(decode("\r\nb\r\r"), (std::vector<int>{13, 'b', 13, 13}));
     EXPECT_EQ(decode(std::string("\r\0H", 3)), (std::vector<int>{13, edkey::Up}));
 }
+
+TEST(EditorInput, Utf8CharactersAreOneKeyAndBrokenSequencesAreDropped) {
+    const struct {
+        std::string bytes;
+        std::vector<std::string> keys; // a character's bytes, or "<n>" for another key code
+    } cases[] = {
+        {"Caf\xc3\xa9", {"C", "a", "f", "\xc3\xa9"}},
+        {"\xe6\x97\xa5\xf0\x9f\x98\x80", {"\xe6\x97\xa5", "\xf0\x9f\x98\x80"}},
+        // The byte that breaks a sequence begins the next key.
+        {"\xc3(", {"("}},
+        {"\xe2\x82\x1b[A", {"<" + std::to_string(edkey::Up) + ">"}},
+        {"\xe2\x82\r", {"<13>"}},
+        {"\xc3\xc3\xa9", {"\xc3\xa9"}},
+        // Bytes that begin no character, overlong forms and surrogates are no keys.
+        {"\x80\xbf"
+         "a",
+         {"a"}},
+        {"\xc0\xaf"
+         "a",
+         {"a"}},
+        {"\xed\xa0\x80"
+         "b",
+         {"b"}},
+        {"\xf4\x90\x80\x80"
+         "c",
+         {"c"}},
+    };
+    for (const auto& c : cases) {
+        size_t at = 0;
+        KeyDecoder keys(
+            [&] { return at < c.bytes.size() ? static_cast<unsigned char>(c.bytes[at++]) : -2; },
+            true);
+        std::vector<std::string> got;
+        while (at < c.bytes.size()) {
+            int key = keys.read();
+            if (key == edkey::Character)
+                got.push_back(keys.text());
+            else if (key >= 0x20 && key < 0x7F)
+                got.emplace_back(1, static_cast<char>(key));
+            else if (key != -2)
+                got.push_back("<" + std::to_string(key) + ">");
+        }
+        EXPECT_EQ(got, c.keys) << testing::PrintToString(c.bytes);
+    }
+}

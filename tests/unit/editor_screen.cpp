@@ -87,3 +87,54 @@ TEST(EditorScreen, SizesThatCannotBeRight) {
         EXPECT_EQ(size.Cols, c.want_cols);
     }
 }
+
+TEST(EditorScreen, Utf8RowsAreSentInWholeCharactersAndCountedInColumns) {
+    EditText text;
+    text.Utf8 = true;
+    // A wide character, a letter with a combining mark, a C1 control and a broken byte.
+    load_text(text, "\xe6\x97\xa5"
+                    "e\xcc\x81\xc2\x85\xff\n");
+    const ScreenSize size{3, 40};
+    View view;
+    ShownScreen shown;
+    cursor_end(text);
+    std::string out = update_screen(text, view, "s", Status.c_str(), shown, size);
+    // Five columns before the cursor: two, one, one, one.
+    EXPECT_NE(out.find("\x1b[2;1H" + White +
+                       "\xe6\x97\xa5"
+                       "e\xcc\x81.?"),
+              std::string::npos);
+    EXPECT_EQ(out.substr(out.size() - 6), "\x1b[2;6H");
+    EXPECT_EQ(status_line(text, "m", size).find("Col 6"), 20u);
+
+    // A character typed at the end goes out whole, after the unchanged characters.
+    type_text(text, "\xc3\x9f");
+    EXPECT_EQ(update_screen(text, view, "s", Status.c_str(), shown, size),
+              "\x1b[2;6H" + White + "\xc3\x9f" + "\x1b[2;7H");
+    // The mark goes with its letter: deleting only changes what follows it.
+    text.Col = 3;
+    delete_at(text);
+    EXPECT_EQ(update_screen(text, view, "s", Status.c_str(), shown, size),
+              "\x1b[2;3H" + White + ".?\xc3\x9f" + "\x1b[K" + "\x1b[2;3H");
+}
+
+TEST(EditorScreen, WideCharactersAtTheScreenEdges) {
+    EditText text;
+    text.Utf8 = true;
+    std::string line;
+    for (int i = 0; i < 15; ++i)
+        line += "\xe6\x97\xa5"; // thirty columns
+    load_text(text, line + "\n");
+    const ScreenSize size{3, 10}; // nine columns written
+    ShownScreen shown;
+    View view;
+    std::string out = update_screen(text, view, "s", Status.c_str(), shown, size);
+    // Four wide characters fit in nine columns; the ninth stays empty.
+    EXPECT_NE(out.find(White + line.substr(0, 12) + "\x1b[2;1H"), std::string::npos);
+    // Scrolled sideways to an odd column: the cut half is a blank.
+    view.Left = 3;
+    text.Col = 9; // column 6
+    shown.Valid = false;
+    out = update_screen(text, view, "s", Status.c_str(), shown, size);
+    EXPECT_NE(out.find(White + " " + line.substr(0, 12) + "\x1b[2;4H"), std::string::npos);
+}

@@ -200,3 +200,218 @@ TEST(EditorText, LimitsAreRefusedNeverCut) {
     EXPECT_EQ(text.Lines.size(), MaxLines);
     EXPECT_EQ(text.Lines[0].Text.size(), MaxLineLength);
 }
+
+namespace {
+
+// One step of an edit: a key, or "t" and the characters typed one by one.
+struct Step {
+    char Key; // t type, E Enter, B Backspace, D Delete, Y ^Y, L R U N cursor, H Home, Z End
+    std::string Typed = {};
+};
+
+// The characters of UTF-8 text, each as typed: a lead byte and its continuation bytes.
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) == 0x80 && !out.empty())
+            out.back() += static_cast<char>(c);
+        else
+            out.emplace_back(1, static_cast<char>(c));
+    }
+    return out;
+}
+
+void run(EditText& text, const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        switch (step.Key) {
+        case 't':
+            for (const std::string& c : characters(step.Typed))
+                type_text(text, c);
+            break;
+        case 'E':
+            split_line(text);
+            break;
+        case 'B':
+            delete_before(text);
+            break;
+        case 'D':
+            delete_at(text);
+            break;
+        case 'Y':
+            delete_line(text);
+            break;
+        case 'L':
+            cursor_left(text);
+            break;
+        case 'R':
+            cursor_right(text);
+            break;
+        case 'U':
+            cursor_up(text);
+            break;
+        case 'N':
+            cursor_down(text);
+            break;
+        case 'H':
+            cursor_home(text);
+            break;
+        case 'Z':
+            cursor_end(text);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+TEST(EditorText, Utf8EditsWorkOnWholeCharacters) {
+    const std::string acute = "\xcc\x81"; // U+0301, a combining mark
+    const struct {
+        const char* what;
+        std::string file;
+        size_t wrap;
+        std::vector<Step> steps;
+        std::vector<std::string> want;
+        size_t col;    // the cursor's byte in its line
+        size_t column; // the cursor's screen column
+    } cases[] = {
+        {"typing",
+         "",
+         78,
+         {{'t', "Caf\xc3\xa9 \xc3\xbc"
+                "ber Stra\xc3\x9f"
+                "e"}},
+         {"Caf\xc3\xa9 \xc3\xbc"
+          "ber Stra\xc3\x9f"
+          "e"},
+         19,
+         16},
+        {"backspace over a two-byte letter and retype",
+         "",
+         78,
+         {{'t', "Stra\xc3\x9f"},
+          {'B'},
+          {'t', "\xc3\x9f"
+                "e"}},
+         {"Stra\xc3\x9f"
+          "e"},
+         7,
+         6},
+        {"delete under the cursor",
+         "Caf\xc3\xa9!",
+         78,
+         {{'R'}, {'R'}, {'R'}, {'D'}},
+         {"Caf!"},
+         3,
+         3},
+        {"a letter and its mark are one character",
+         "e" + acute + "x",
+         78,
+         {{'R'}, {'L'}, {'D'}},
+         {"x"},
+         0,
+         0},
+        {"a mark typed joins the letter before it",
+         "e",
+         78,
+         {{'Z'}, {'t', acute}},
+         {"e" + acute},
+         3,
+         1},
+        {"wide characters take two columns",
+         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+         78,
+         {{'Z'}, {'L'}, {'B'}},
+         {"\xe6\x97\xa5\xe8\xaa\x9e"},
+         3,
+         2},
+        {"wrap at the last blank, by columns",
+         "",
+         10,
+         {{'t', "\xe6\x97\xa5\xe6\x9c\xac \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"}},
+         {"\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"},
+         9,
+         6},
+        {"a word wider than the line breaks between characters",
+         "",
+         5,
+         {{'t', "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"}},
+         {"\xe6\x97\xa5\xe6\x9c\xac", "\xe8\xaa\x9e"},
+         3,
+         2},
+        {"backspace joins at a line's start",
+         "Stra\xc3\x9f\ne",
+         78,
+         {{'N'}, {'B'}},
+         {"Stra\xc3\x9f"
+          "e"},
+         6,
+         5},
+        {"a join never leaves the cursor inside a character",
+         "Caf\n" + acute + " ok",
+         78,
+         {{'Z'}, {'D'}},
+         {"Caf" + acute + " ok"},
+         5,
+         3},
+        {"^Y keeps the column without cutting a wide character",
+         "abc\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+         78,
+         {{'R'}, {'R'}, {'R'}, {'Y'}},
+         {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"},
+         3,
+         2},
+        {"up and down keep the screen column",
+         "abc\n\xe6\x97\xa5\xe6\x9c\xac",
+         78,
+         {{'Z'}, {'N'}},
+         {"abc", "\xe6\x97\xa5\xe6\x9c\xac"},
+         3,
+         2},
+        {"a changed line's broken bytes become question marks",
+         "a\xff\xc3"
+         "b",
+         78,
+         {{'Z'}, {'t', "!"}},
+         {"a??b!"},
+         5,
+         5},
+    };
+    for (const auto& c : cases) {
+        EditText text;
+        text.Utf8 = true;
+        load_text(text, c.file);
+        text.WrapWidth = c.wrap;
+        run(text, c.steps);
+        EXPECT_EQ(lines(text), c.want) << c.what;
+        EXPECT_EQ(text.Col, c.col) << c.what;
+        EXPECT_EQ(cursor_column(text), c.column) << c.what;
+    }
+
+    // Overwriting: a two-byte letter replaced by a one-byte one and back.
+    EditText text;
+    text.Utf8 = true;
+    load_text(text, "Caf\xc3\xa9s");
+    text.Insert = false;
+    run(text, {{'Z'}, {'L'}, {'L'}, {'t', "e"}, {'L'}, {'t', "\xc3\xbc"}});
+    EXPECT_EQ(lines(text)[0], "Caf\xc3\xbcs");
+}
+
+TEST(EditorText, UntouchedUtf8LinesStayByteForByte) {
+    EditText text;
+    text.Utf8 = true;
+    const std::string file = "broken \xc3(\r\nfine \xc3\xa9\n";
+    load_text(text, file);
+    EXPECT_EQ(text_bytes(text), file);
+    text.Row = 1;
+    cursor_end(text);
+    type_text(text, "!");
+    EXPECT_EQ(text_bytes(text), "broken \xc3(\r\nfine \xc3\xa9!\n");
+
+    // A refused edit changes nothing, not even the broken bytes of a full line.
+    const std::string full = "\xff" + std::string(MaxLineLength - 1, 'x') + "\r\n";
+    load_text(text, full);
+    cursor_end(text);
+    EXPECT_FALSE(type_text(text, "y"));
+    EXPECT_EQ(text_bytes(text), full);
+}

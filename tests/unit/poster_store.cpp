@@ -277,7 +277,7 @@ TEST_F(StoreTest, ForgedHeaderLinesNeverReachTheStoredHeader) {
          "X-I: 10\nCaf\xc3\xa9 \xc3\xbc"
          "ber Stra\xc3\x9f"
          "e ok\nFrom: victim@elsewhere\n\nb\n",
-         {"MIME-Version: 1.0", "Content-Type: text/plain; charset=IBM437",
+         {"MIME-Version: 1.0", "Content-Type: text/plain; charset=UTF-8",
           "Content-Transfer-Encoding: 8bit", "X-I: 10"},
          "Caf\xc3\xa9 \xc3\xbc"
          "ber Stra\xc3\x9f"
@@ -289,7 +289,7 @@ TEST_F(StoreTest, ForgedHeaderLinesNeverReachTheStoredHeader) {
         {"a blank in the name", "X-L: 13\nMy name: is\n", {"X-L: 13"}, "My name: is\n"},
         {"8-bit in the name",
          "X-M: 14\nGr\xc3\xbc\xc3\x9f: e\n",
-         {"MIME-Version: 1.0", "Content-Type: text/plain; charset=IBM437",
+         {"MIME-Version: 1.0", "Content-Type: text/plain; charset=UTF-8",
           "Content-Transfer-Encoding: 8bit", "X-M: 14"},
          "Gr\xc3\xbc\xc3\x9f: e\n"},
         {"a field with an empty value stays",
@@ -298,6 +298,8 @@ TEST_F(StoreTest, ForgedHeaderLinesNeverReachTheStoredHeader) {
          "b\n"},
         {"only a header, newline at the end", "X-H: 8\n", {"X-H: 8"}, ""},
     };
+    // The 8-bit texts above are a UTF-8 caller's: they leave as typed.
+    User.Charset = "UTF-8";
     int n = 0;
     for (const Case& c : cases) {
         const int group = one_group("comp.a");
@@ -323,22 +325,28 @@ TEST_F(StoreTest, ForgedHeaderLinesNeverReachTheStoredHeader) {
 }
 
 TEST_F(StoreTest, MimeHeadersForEightBitText) {
-    const std::string mime = "MIME-Version: 1.0\nContent-Type: text/plain; charset=IBM437\n"
+    // A CP437 caller's text leaves in UTF-8.
+    const std::string mime = "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
                              "Content-Transfer-Encoding: 8bit\n";
     struct Case {
         const char* name;
         std::string subject;
         std::string text;
         std::string expected_header_end; // from the Subject line's end to the empty line
+        std::string subject_line;
+        std::string body;
     } cases[] = {
         {"8-bit body, own MIME lines replaced", "S",
-         "Mime-Version: 1.0\ncontent-type: text/html\nX-A: 1\n\nK\x84se \xe1 la carte\n",
-         "Message-ID: <id>\nFrom: jdoe@example.org (Jane Doe)\nDate: D\n" + mime + "X-A: 1\n"},
+         "Mime-Version: 1.0\ncontent-type: text/html\nX-A: 1\n\nK\x84se \xe1 la carte\r\n",
+         "Message-ID: <id>\nFrom: jdoe@example.org (Jane Doe)\nDate: D\n" + mime + "X-A: 1\n",
+         "Subject: S\n", "K\xc3\xa4se \xc3\x9f la carte\n"},
         {"8-bit Subject only", "K\x84se", "X-A: 1\n\nplain\n",
-         "Message-ID: <id>\nFrom: jdoe@example.org (Jane Doe)\nDate: D\n" + mime + "X-A: 1\n"},
+         "Message-ID: <id>\nFrom: jdoe@example.org (Jane Doe)\nDate: D\n" + mime + "X-A: 1\n",
+         "Subject: =?UTF-8?Q?K=C3=A4se?=\n", "plain\n"},
         {"ASCII keeps the text's own lines", "S", "Content-Type: text/plain\n\nplain\n",
          "Message-ID: <id>\nFrom: jdoe@example.org (Jane Doe)\nDate: D\n"
-         "Content-Type: text/plain\n"},
+         "Content-Type: text/plain\n",
+         "Subject: S\n", "plain\n"},
     };
     for (const Case& c : cases) {
         const int group = one_group("comp.a");
@@ -352,8 +360,8 @@ TEST_F(StoreTest, MimeHeadersForEightBitText) {
         const size_t header_end = stored.find("\n\n") + 1;
         EXPECT_EQ(stored.substr(subject_end, header_end - subject_end), c.expected_header_end)
             << c.name;
-        // The body's bytes are stored as typed.
-        EXPECT_EQ(stored.substr(header_end + 1), c.text.substr(c.text.find("\n\n") + 2)) << c.name;
+        EXPECT_NE(stored.find("\n" + c.subject_line), std::string::npos) << c.name;
+        EXPECT_EQ(stored.substr(header_end + 1), c.body) << c.name;
         Groups = GroupTable{};
         fs::remove_all(root / "news");
     }
