@@ -20,7 +20,8 @@ bool is_valid_utf8(std::string_view text);
 std::string valid_utf8(std::string_view text);
 
 // Columns a code point takes on a terminal: 2 for East Asian wide and fullwidth characters,
-// 0 for combining marks and other zero-width characters, else 1.
+// 0 for combining marks and other zero-width characters, else 1 (as the C library's UTF-8
+// locale knows them, the same measure as the line editors').
 int code_point_columns(char32_t c);
 
 // True when a zero-width character (a combining mark) that joins the one before it starts at
