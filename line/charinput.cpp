@@ -49,10 +49,17 @@ InputSet input_set(const std::string& charset) {
         return InputSet::Utf8;
     if (charset == "ASCII")
         return InputSet::Ascii;
+    // The caller's set is asked for at every character of a listing: the last answer is kept.
+    static std::string last_charset;
+    static InputSet last_set = InputSet::SingleByte;
+    if (charset == last_charset)
+        return last_set;
     const std::string setting = charset_setting(charset);
-    if (setting == "UTF-8")
-        return InputSet::Utf8;
-    return setting == "ASCII" ? InputSet::Ascii : InputSet::SingleByte;
+    last_set = setting == "UTF-8"   ? InputSet::Utf8
+               : setting == "ASCII" ? InputSet::Ascii
+                                    : InputSet::SingleByte;
+    last_charset = charset;
+    return last_set;
 }
 
 size_t utf8_sequence_length(unsigned char lead) {
@@ -162,6 +169,11 @@ int character_columns(std::string_view character, const std::string& charset) {
 }
 
 int text_columns(std::string_view text, const std::string& charset) {
+    if (input_set(charset) != InputSet::Utf8)
+        return static_cast<int>(
+            text.size() - static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+                return c == '\n' || c == '\r';
+            })));
     int columns = 0;
     for (size_t at = 0; at < text.size();) {
         const size_t next = next_character(text, at, charset);
@@ -174,6 +186,18 @@ int text_columns(std::string_view text, const std::string& charset) {
 size_t column_prefix_length(std::string_view text, size_t columns, const std::string& charset,
                             size_t max_bytes) {
     const size_t limit = std::min(text.size(), max_bytes);
+    if (input_set(charset) != InputSet::Utf8) {
+        // One column a byte, none for a line end.
+        size_t used = 0;
+        size_t at = 0;
+        for (; at < limit; ++at) {
+            const bool line_end = text[at] == '\n' || text[at] == '\r';
+            if (!line_end && used == columns)
+                break;
+            used += line_end ? 0 : 1;
+        }
+        return at;
+    }
     size_t used = 0;
     size_t at = 0;
     while (at < limit) {

@@ -81,26 +81,23 @@ class HeaderReader {
             return false;
         if (line.empty() || ends_header(line))
             return true;
-        // The whole field: the pieces of its first line, then its continuation lines.
-        std::vector<std::string> pieces{line};
-        size_t size = line.size();
-        std::string piece;
-        bool line_ends = line.back() == '\n';
-        while (size < MaxFieldBytes && next_piece(piece)) {
-            if (line_ends && !is_continuation(piece)) {
-                ahead_.insert(ahead_.begin(), std::move(piece));
-                break;
-            }
-            line_ends = !piece.empty() && piece.back() == '\n';
-            size += piece.size();
-            pieces.push_back(std::move(piece));
-            if (pieces.back().empty())
-                break; // a piece cut at a NUL byte: the field goes no further
+        // Most fields are one piece on one line: the next piece is looked at in a buffer of
+        // its own and kept for the next call when it starts another field.
+        const bool line_ends = line.back() == '\n';
+        if (!next_piece(peek_))
+            return true;
+        if (line_ends && !is_continuation(peek_)) {
+            has_peek_ = true;
+            return true;
         }
+        // The whole field: the pieces of its first line, then its continuation lines.
+        std::vector<std::string> pieces{line, std::move(peek_)};
+        peek_.clear();
+        read_field(pieces);
         bool encoded = false;
         for (const std::string& p : pieces)
             encoded = encoded || p.find("=?") != std::string::npos;
-        if (!encoded || pieces.size() == 1) {
+        if (!encoded) {
             // Given out as read: the first piece now, the others in turn.
             ahead_.insert(ahead_.begin(), std::make_move_iterator(pieces.begin() + 1),
                           std::make_move_iterator(pieces.end()));
@@ -118,7 +115,32 @@ class HeaderReader {
   private:
     static constexpr size_t MaxFieldBytes = 4096;
 
+    // The rest of a field of several pieces, after its first two.
+    void read_field(std::vector<std::string>& pieces) {
+        size_t size = pieces[0].size() + pieces[1].size();
+        bool line_ends = !pieces[1].empty() && pieces[1].back() == '\n';
+        if (pieces[1].empty())
+            return; // a piece cut at a NUL byte: the field goes no further
+        std::string piece;
+        while (size < MaxFieldBytes && next_piece(piece)) {
+            if (line_ends && !is_continuation(piece)) {
+                ahead_.insert(ahead_.begin(), std::move(piece));
+                return;
+            }
+            line_ends = !piece.empty() && piece.back() == '\n';
+            size += piece.size();
+            pieces.push_back(std::move(piece));
+            if (pieces.back().empty())
+                return;
+        }
+    }
+
     bool next_piece(std::string& piece) {
+        if (has_peek_) {
+            piece.swap(peek_);
+            has_peek_ = false;
+            return true;
+        }
         if (ahead_.empty())
             return file_.read_line(piece);
         piece = std::move(ahead_.front());
@@ -127,6 +149,10 @@ class HeaderReader {
     }
 
     TextReader file_;
+    // The piece after the last line given out, when it was read to see whether the line
+    // went on.
+    std::string peek_;
+    bool has_peek_ = false;
     // Pieces read ahead, given out before the file is read on.
     std::vector<std::string> ahead_;
 };
