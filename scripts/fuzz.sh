@@ -64,16 +64,37 @@ root=$(pwd)
 build=$(cd "$BUILD_DIR" && pwd)
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
-failed=()
-for target in "${TARGETS[@]}"; do
-    work="$build/fuzz-corpus/$target"
+# One target's run; its verdict goes to a file, so that targets can run side by side.
+run_target() {
+    local target=$1
+    local work="$build/fuzz-corpus/$target"
+    local log="$build/fuzz-$target.log"
     mkdir -p "$work"
-    echo "== fuzz $target for $WHAT"
-    log="$build/fuzz-$target.log"
     # New inputs go to the first folder; the tree's corpus is only read.
     if "$build/fuzz/fuzz_$target" "$work" "$root/tests/fuzz/corpus/$target" \
         "${LIMIT[@]}" -timeout="${VEK_FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$artifacts/$target-" >"$log" 2>&1; then
+        echo ok >"$build/fuzz-$target.verdict"
+    else
+        echo failed >"$build/fuzz-$target.verdict"
+    fi
+}
+# As many targets at once as there are cores: each has a fixed number of runs from a fixed
+# seed, so running them side by side changes no verdict, only the time the step takes.
+jobs_at_once=$(nproc 2>/dev/null || echo 1)
+for target in "${TARGETS[@]}"; do
+    rm -f "$build/fuzz-$target.verdict"
+    echo "== fuzz $target for $WHAT"
+    run_target "$target" &
+    while (($(jobs -rp | wc -l) >= jobs_at_once)); do
+        wait -n || true
+    done
+done
+wait
+failed=()
+for target in "${TARGETS[@]}"; do
+    log="$build/fuzz-$target.log"
+    if [ "$(cat "$build/fuzz-$target.verdict" 2>/dev/null)" = ok ]; then
         grep -E '^stat::number_of_executed_units' "$log" | sed "s/^/   $target /" || true
     else
         echo "!! $target found a failure:"
