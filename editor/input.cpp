@@ -2,19 +2,9 @@
 #include "editor/input.h"
 
 #include "editor/chars.h"
+#include "line/charinput.h"
 
 namespace {
-
-// The length of the UTF-8 sequence that a lead byte begins, 0 for a byte that begins none.
-size_t sequence_length(int lead) {
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
-}
 
 // True when the bytes (a lead byte and more) can still become a valid sequence of `length`.
 bool may_continue(std::string bytes, size_t length) {
@@ -66,7 +56,7 @@ int KeyDecoder::next_byte() {
 
 // The rest of a UTF-8 character after its lead byte.
 int KeyDecoder::character(int lead) {
-    const size_t length = sequence_length(lead);
+    const size_t length = utf8_sequence_length(static_cast<unsigned char>(lead));
     if (length == 0)
         return edkey::None;
     text_.assign(1, static_cast<char>(lead));
